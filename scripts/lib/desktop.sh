@@ -1,0 +1,42 @@
+# Virtual desktop for the tests and for `scripts/run --virtual`: one
+# 3200x1080 X screen split into a 1920x1080 and a 1280x1024 monitor, openbox
+# as window manager and a D-Bus session bus. Source it, then call
+# desktop_start; desktop_stop runs on exit.
+
+desktop_pids=()
+
+desktop_stop() {
+  local p
+  for p in "${desktop_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [ -n "${DBUS_SESSION_BUS_PID:-}" ]; then kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true; fi
+  desktop_pids=()
+}
+
+desktop_start() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 3200x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdpyinfo >/dev/null 2>&1 || { echo "desktop: Xvfb did not start on $DISPLAY" >&2; return 1; }
+  xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen >/dev/null
+  xrandr --setmonitor RIGHT 1280/339x1024/271+1920+0 none >/dev/null
+  eval "$(dbus-launch --sh-syntax)"
+  export DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID
+  openbox >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  # The window manager is up once it has claimed the root window.
+  for i in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  trap desktop_stop EXIT
+  echo "desktop: virtual display $DISPLAY (1920x1080 + 1280x1024)"
+}

@@ -1,0 +1,159 @@
+// Single-slot channels: a thread-safe queue with room for exactly one item,
+// and a wait on several channels plus a deadline.
+//
+// Each channel has one receiver. waitAny() only reports that an item is
+// there; the receiver then takes it with tryRecv().
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kestrune {
+
+// The item of a channel that carries no value.
+struct Signal {
+  bool operator==(const Signal&) const = default;
+};
+
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
+
+namespace detail {
+struct Waiter {
+  std::mutex m;
+  std::condition_variable cv;
+  bool woken = false;
+  void wake() {
+    {
+      std::lock_guard lk(m);
+      woken = true;
+    }
+    cv.notify_all();
+  }
+};
+}  // namespace detail
+
+class ChanBase {
+ public:
+  ChanBase() = default;
+  ChanBase(const ChanBase&) = delete;
+  ChanBase& operator=(const ChanBase&) = delete;
+
+  bool ready() const {
+    std::lock_guard lk(mu_);
+    return full_;
+  }
+
+  // The receiver has stopped for good: pending and later sends return at once
+  // and drop their item, so no caller waits forever on a dead receiver.
+  void receiverGone() {
+    {
+      std::lock_guard lk(mu_);
+      receiverGone_ = true;
+    }
+    cv_.notify_all();
+  }
+  // A receiver runs again: sends wait for room as before.
+  void receiverBack() {
+    std::lock_guard lk(mu_);
+    receiverGone_ = false;
+  }
+
+ protected:
+  friend int waitAny(std::initializer_list<ChanBase*> chans, Deadline deadline);
+
+  // Called with mu_ held after the slot was filled; the waiters are woken by
+  // the caller after it released mu_.
+  std::vector<std::shared_ptr<detail::Waiter>> takeWaitersLocked() { return waiters_; }
+  static void wakeAll(const std::vector<std::shared_ptr<detail::Waiter>>& ws) {
+    for (const auto& w : ws) w->wake();
+  }
+
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool full_ = false;
+  bool receiverGone_ = false;
+  std::vector<std::shared_ptr<detail::Waiter>> waiters_;
+};
+
+template <class T>
+class Chan : public ChanBase {
+ public:
+  // Puts the item into the slot, waiting while it is occupied. Returns false,
+  // dropping the item, when the receiver has gone.
+  bool send(T v) {
+    std::vector<std::shared_ptr<detail::Waiter>> ws;
+    {
+      std::unique_lock lk(mu_);
+      cv_.wait(lk, [&] { return !full_ || receiverGone_; });
+      if (receiverGone_) return false;
+      slot_.emplace(std::move(v));
+      full_ = true;
+      ws = takeWaitersLocked();
+    }
+    cv_.notify_all();
+    wakeAll(ws);
+    return true;
+  }
+
+  // Puts the item into the slot if it is free; drops it otherwise.
+  bool trySend(T v) {
+    std::vector<std::shared_ptr<detail::Waiter>> ws;
+    {
+      std::lock_guard lk(mu_);
+      if (full_ || receiverGone_) return false;
+      slot_.emplace(std::move(v));
+      full_ = true;
+      ws = takeWaitersLocked();
+    }
+    cv_.notify_all();
+    wakeAll(ws);
+    return true;
+  }
+
+  std::optional<T> tryRecv() {
+    std::optional<T> out;
+    {
+      std::lock_guard lk(mu_);
+      if (!full_) return std::nullopt;
+      out = std::move(slot_);
+      slot_.reset();
+      full_ = false;
+    }
+    cv_.notify_all();
+    return out;
+  }
+
+  // Waits for an item until the deadline; nullopt when it passed.
+  std::optional<T> recvUntil(Deadline deadline) {
+    std::optional<T> out;
+    {
+      std::unique_lock lk(mu_);
+      if (!cv_.wait_until(lk, deadline, [&] { return full_; })) return std::nullopt;
+      out = std::move(slot_);
+      slot_.reset();
+      full_ = false;
+    }
+    cv_.notify_all();
+    return out;
+  }
+
+  T recv() { return *recvUntil(kNoDeadline); }
+
+ private:
+  std::optional<T> slot_;
+};
+
+// Waits until one of the channels holds an item or the deadline passes.
+// Returns the index of the first ready channel in the order given (so callers
+// list them by priority), or -1 when the deadline passed with none ready.
+int waitAny(std::initializer_list<ChanBase*> chans, Deadline deadline = kNoDeadline);
+
+}  // namespace kestrune

@@ -1,0 +1,27 @@
+// Text helpers shared by every module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// The text in double quotes with backslash escapes for quotes, backslashes,
+// control characters, non-printing characters and invalid UTF-8 bytes ("%q").
+std::string Quote(std::string_view s);
+
+// A byte count as a short text in binary multiples: "1.5 GB", "12.0 MB",
+// "2 KB", "1023 B". Negative counts use the byte form.
+std::string FormatBytes(int64_t n);
+
+// Decodes one UTF-8 sequence at s[i]. Returns the code point and sets len to
+// its length, or returns -1 with len 1 for an invalid byte.
+int32_t DecodeUtf8(std::string_view s, size_t i, size_t& len);
+
+bool IsValidUtf8(std::string_view s);
+
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
+}  // namespace kestrune

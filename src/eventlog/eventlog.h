@@ -1,0 +1,45 @@
+// The program's one log: the newest 1000 entries in memory, every entry
+// appended as one line to session-recorder.log in the output directory.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/timefmt.h"
+
+namespace kestrune::eventlog {
+
+struct Entry {
+  TimePoint Time;
+  std::string Msg;
+};
+
+inline constexpr size_t kMaxEntries = 1000;
+inline constexpr const char* kFileName = "session-recorder.log";
+
+// Opens the log file in the output directory for appending (created 0600).
+// Silent on failure: the log then stays in memory only.
+void Init(const std::string& outputDir);
+
+// Records a message formatted with {fmt}: Add("Gespeichert: {} - {}", a, b).
+void AddText(std::string msg);
+template <class... Args>
+void Add(fmt::format_string<Args...> format, Args&&... args) {
+  AddText(fmt::format(format, std::forward<Args>(args)...));
+}
+
+// A copy of the list, oldest first.
+std::vector<Entry> Entries();
+// Empties the list; the file keeps every line.
+void Clear();
+
+// "[YYYY-MM-DD HH:MM:SS.mmm] msg\n"
+std::string FormatLine(const Entry& e);
+
+// Tests only: empty list, file closed.
+void ResetForTest();
+
+}  // namespace kestrune::eventlog

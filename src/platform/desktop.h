@@ -1,0 +1,42 @@
+// The foreground window, the user's idle time, the global hotkey, and the
+// one-instance guard.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/chan.h"
+
+namespace kestrune::platform {
+
+struct WindowInfo {
+  std::string title;    // UTF-8; empty when there is no foreground window
+  std::string process;  // executable file name with extension; empty when unknown
+};
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  virtual WindowInfo ActiveWindowInfo() = 0;
+  // Milliseconds since the last keyboard or mouse input.
+  virtual uint32_t IdleMs() = 0;
+};
+
+// The backend of this build; a desktop that knows nothing when none is reachable.
+std::unique_ptr<Desktop> NewDesktop();
+
+using LogFn = std::function<void(const std::string&)>;
+
+// Listens for Ctrl+Shift+R on a thread of its own and puts a signal on out
+// for each press without waiting (a press is dropped while one is pending).
+// When the hotkey cannot be registered it logs
+// "Hotkey Ctrl+Shift+R konnte nicht registriert werden" and the thread ends.
+void StartHotkeyListener(Chan<Signal>& out, LogFn log);
+
+// True when this process may run: the first instance of the logon session,
+// or a guard that cannot be set up. The guard lives until the process ends.
+bool AcquireSingleInstance();
+
+}  // namespace kestrune::platform

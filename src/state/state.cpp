@@ -1,0 +1,68 @@
+#include "state/state.h"
+
+#include <mutex>
+#include <vector>
+
+namespace kestrune::state {
+
+namespace {
+std::mutex configMu;
+config::Config current;  // all zero until published
+
+std::mutex pauseMu;
+bool paused = false;
+std::vector<PauseListener> listeners;
+}  // namespace
+
+config::Config Config() {
+  std::lock_guard lk(configMu);
+  return current;
+}
+
+void SetConfig(const config::Config& c) {
+  config::Config copy = c;  // copy outside the lock: one record copied under it
+  std::lock_guard lk(configMu);
+  current = std::move(copy);
+}
+
+void OnPauseChange(PauseListener listener) {
+  std::lock_guard lk(pauseMu);
+  listeners.push_back(std::move(listener));
+}
+
+void TogglePause() {
+  bool now = false;
+  std::vector<PauseListener> copy;
+  {
+    std::lock_guard lk(pauseMu);
+    paused = !paused;
+    now = paused;
+    copy = listeners;
+  }
+  PauseCh.send(Signal{});
+  for (const auto& l : copy) l(now);
+}
+
+bool IsPaused() {
+  std::lock_guard lk(pauseMu);
+  return paused;
+}
+
+void ResetForTest() {
+  {
+    std::lock_guard lk(configMu);
+    current = config::Config{};
+  }
+  {
+    std::lock_guard lk(pauseMu);
+    paused = false;
+    listeners.clear();
+  }
+  for (ChanBase* c : std::initializer_list<ChanBase*>{&PauseCh, &QuitCh, &ConfigCh, &HotkeyCh}) c->receiverBack();
+  PauseCh.tryRecv();
+  QuitCh.tryRecv();
+  ConfigCh.tryRecv();
+  HotkeyCh.tryRecv();
+}
+
+}  // namespace kestrune::state

@@ -1,0 +1,34 @@
+// What several threads share: the current configuration, the paused flag with
+// its listeners, and the four single-slot channels.
+#pragma once
+
+#include <functional>
+
+#include "common/chan.h"
+#include "config/config.h"
+
+namespace kestrune::state {
+
+// A copy of the current configuration; the all-zero record before the first
+// SetConfig.
+config::Config Config();
+void SetConfig(const config::Config& c);
+
+using PauseListener = std::function<void(bool paused)>;
+void OnPauseChange(PauseListener listener);
+
+// Flips the paused flag, puts one signal on PauseCh (waiting for room while a
+// capture loop runs), then calls the listeners in registration order. Never
+// blocks once the capture loop has ended (it marks PauseCh receiver-gone).
+void TogglePause();
+bool IsPaused();
+
+inline Chan<Signal> PauseCh;
+inline Chan<Signal> QuitCh;
+inline Chan<config::Config> ConfigCh;
+inline Chan<Signal> HotkeyCh;
+
+// Tests only: back to the state at program start (listeners and channels too).
+void ResetForTest();
+
+}  // namespace kestrune::state
