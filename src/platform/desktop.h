@@ -24,6 +24,11 @@ class Desktop {
   virtual uint32_t IdleMs() = 0;
 };
 
+// Makes the window system's client library safe for several threads (Xlib:
+// XInitThreads). Call it first thing in main, before GTK, GLFW or any other
+// user of Xlib; the backend's own entry points call it too. No-op on Windows.
+void InitThreads();
+
 // The backend of this build; a desktop that knows nothing when none is reachable.
 std::unique_ptr<Desktop> NewDesktop();
 

@@ -1,0 +1,274 @@
+// Displays from XRandR monitors (Xinerama, then the root window, as
+// fallbacks) and grabs with MIT-SHM, XGetImage when shared memory fails.
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "common/text.h"
+#include "platform/desktop.h"
+#include "platform/screen.h"
+#include "platform/x11/xlib.h"
+
+namespace kestrune::platform::x11 {
+
+std::vector<Rect> randrMonitors(Display* dpy) {
+  std::vector<Rect> out;
+  int ev = 0, err = 0, major = 0, minor = 0;
+  if (!XRRQueryExtension(dpy, &ev, &err) || !XRRQueryVersion(dpy, &major, &minor) ||
+      major * 100 + minor < 105) {
+    return out;
+  }
+  int n = 0;
+  XRRMonitorInfo* m = XRRGetMonitors(dpy, DefaultRootWindow(dpy), True, &n);
+  for (int i = 0; m && i < n; ++i) out.push_back({m[i].x, m[i].y, m[i].width, m[i].height});
+  if (m) XRRFreeMonitors(m);
+  return out;
+}
+
+std::vector<Rect> xineramaMonitors(Display* dpy) {
+  std::vector<Rect> out;
+  int ev = 0, err = 0;
+  if (!XineramaQueryExtension(dpy, &ev, &err) || !XineramaIsActive(dpy)) return out;
+  int n = 0;
+  XineramaScreenInfo* s = XineramaQueryScreens(dpy, &n);
+  for (int i = 0; s && i < n; ++i) {
+    out.push_back({s[i].x_org, s[i].y_org, s[i].width, s[i].height});
+  }
+  if (s) XFree(s);
+  return out;
+}
+
+std::vector<Rect> rootMonitor(Display* dpy) {
+  // Asked from the server: DisplayWidth() keeps the size at connection time.
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  if (!XGetGeometry(dpy, DefaultRootWindow(dpy), &root, &x, &y, &w, &h, &border, &depth)) return {};
+  return {{0, 0, static_cast<int>(w), static_cast<int>(h)}};
+}
+
+namespace {
+
+// Shifts that bring a channel mask down to 8 bits.
+struct Channel {
+  int shift = 0;  // right shift of the pixel value (negative: left)
+  unsigned long mask = 0;
+};
+Channel channelOf(unsigned long mask) {
+  if (!mask) return {};
+  const int low = std::countr_zero(mask);
+  const int bits = std::popcount(mask);
+  return {low + bits - 8, mask};
+}
+uint8_t take(unsigned long pixel, Channel c) {
+  const unsigned long v = pixel & c.mask;
+  return static_cast<uint8_t>(c.shift >= 0 ? v >> c.shift : v << -c.shift);
+}
+
+// The image as opaque RGBA. The common layout (32-bit BGRX in host order)
+// takes the fast path; any other visual goes through XGetPixel.
+void toRgba(XImage* img, int w, int h, Frame& out) {
+  out.width = w;
+  out.height = h;
+  out.rgba.resize(static_cast<size_t>(w) * h * 4);
+  const bool hostLsb = std::endian::native == std::endian::little;
+  if (img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+      img->blue_mask == 0xFF && (img->byte_order == LSBFirst) == hostLsb) {
+    for (int y = 0; y < h; ++y) {
+      const auto* src = reinterpret_cast<const uint8_t*>(img->data + static_cast<size_t>(y) * img->bytes_per_line);
+      uint8_t* dst = out.rgba.data() + static_cast<size_t>(y) * w * 4;
+      for (int x = 0; x < w; ++x) {
+        uint32_t p;
+        std::memcpy(&p, src + x * 4, 4);
+        const uint32_t rgba = ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16) | 0xFF000000u;
+        std::memcpy(dst + x * 4, &rgba, 4);
+      }
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+      // The packed value above is little-endian RGBA; swap for big-endian hosts.
+      for (size_t i = 0; i < out.rgba.size(); i += 4) {
+        std::swap(out.rgba[i], out.rgba[i + 3]);
+        std::swap(out.rgba[i + 1], out.rgba[i + 2]);
+      }
+    }
+    return;
+  }
+  const Channel r = channelOf(img->red_mask), g = channelOf(img->green_mask), b = channelOf(img->blue_mask);
+  uint8_t* dst = out.rgba.data();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      *dst++ = take(p, r);
+      *dst++ = take(p, g);
+      *dst++ = take(p, b);
+      *dst++ = 255;
+    }
+  }
+}
+
+class X11Screen final : public Screen {
+ public:
+  X11Screen(Display* dpy, bool useShm) : dpy_(dpy) {
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    shm_ = useShm && XShmQueryVersion(dpy_, &major, &minor, &pixmaps);
+  }
+  ~X11Screen() override {
+    dropShm();
+    XCloseDisplay(dpy_);
+  }
+
+  int NumDisplays() override { return static_cast<int>(monitors().size()); }
+
+  Rect DisplayBounds(int i) override {
+    const auto all = monitors();
+    if (i < 0 || i >= static_cast<int>(all.size())) return {};
+    return all[static_cast<size_t>(i)];
+  }
+
+  Status Grab(const Rect& r, Frame& out) override {
+    const auto root = rootMonitor(dpy_);
+    if (r.width <= 0 || r.height <= 0 || root.empty() || r.x < 0 || r.y < 0 ||
+        r.x + r.width > root[0].width || r.y + r.height > root[0].height) {
+      return fail(fmt::format("bildschirm lesen: rechteck {}x{}+{}+{} liegt nicht auf dem bildschirm",
+                              r.width, r.height, r.x, r.y),
+                  ErrorKind::Invalid);
+    }
+    if (shm_ && prepareShm(r.width, r.height)) return grabShm(r, out);
+    return grabPlain(r, out);
+  }
+
+  bool usesShm() const { return shm_; }
+
+ private:
+  std::vector<Rect> monitors() {
+    if (auto m = randrMonitors(dpy_); !m.empty()) return m;
+    if (auto m = xineramaMonitors(dpy_); !m.empty()) return m;
+    return rootMonitor(dpy_);
+  }
+
+  // A shared image of exactly w x h, kept from grab to grab. False (and
+  // shared memory off for good) when the server cannot attach it, as on a
+  // display of another machine.
+  bool prepareShm(int w, int h) {
+    if (img_ && img_->width == w && img_->height == h) return true;
+    dropShm();
+    ::Screen* s = DefaultScreenOfDisplay(dpy_);
+    info_ = {};
+    info_.shmid = -1;
+    img_ = XShmCreateImage(dpy_, DefaultVisualOfScreen(s), DefaultDepthOfScreen(s), ZPixmap, nullptr,
+                           &info_, w, h);
+    if (img_) {
+      info_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(img_->bytes_per_line) * h, IPC_CREAT | 0600);
+      if (info_.shmid >= 0) {
+        info_.shmaddr = img_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+        if (info_.shmaddr == reinterpret_cast<char*>(-1)) info_.shmaddr = img_->data = nullptr;
+      }
+    }
+    bool attached = false;
+    if (img_ && info_.shmaddr) {
+      info_.readOnly = False;
+      ErrorTrap trap(dpy_);
+      attached = XShmAttach(dpy_, &info_) && trap.sync() == 0;
+    }
+    // Marked for removal at once, so that it goes away with the process.
+    if (info_.shmid >= 0) shmctl(info_.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+      if (info_.shmaddr) shmdt(info_.shmaddr);
+      info_.shmaddr = nullptr;
+      if (img_) {
+        img_->data = nullptr;
+        XDestroyImage(img_);
+        img_ = nullptr;
+      }
+      shm_ = false;
+      return false;
+    }
+    attachedShm_ = true;
+    return true;
+  }
+
+  void dropShm() {
+    if (!img_) return;
+    if (attachedShm_) {
+      ErrorTrap trap(dpy_);
+      XShmDetach(dpy_, &info_);
+      trap.sync();
+    }
+    attachedShm_ = false;
+    shmdt(info_.shmaddr);
+    info_.shmaddr = nullptr;
+    img_->data = nullptr;
+    XDestroyImage(img_);
+    img_ = nullptr;
+  }
+
+  Status grabShm(const Rect& r, Frame& out) {
+    int code = 0;
+    {
+      ErrorTrap trap(dpy_);
+      if (!XShmGetImage(dpy_, DefaultRootWindow(dpy_), img_, r.x, r.y, AllPlanes)) code = -1;
+      if (const int c = trap.sync()) code = c;
+    }
+    if (code) return grabError(code);
+    toRgba(img_, r.width, r.height, out);
+    return {};
+  }
+
+  Status grabPlain(const Rect& r, Frame& out) {
+    XImage* img = nullptr;
+    int code = 0;
+    {
+      ErrorTrap trap(dpy_);
+      img = XGetImage(dpy_, DefaultRootWindow(dpy_), r.x, r.y, static_cast<unsigned>(r.width),
+                      static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+      code = trap.sync();
+    }
+    if (!img) return grabError(code ? code : -1);
+    toRgba(img, r.width, r.height, out);
+    XDestroyImage(img);
+    return {};
+  }
+
+  Status grabError(int code) {
+    return fail("bildschirm lesen: " + (code > 0 ? errorText(dpy_, code) : std::string("kein bild")),
+                ErrorKind::Io);
+  }
+
+  Display* dpy_;
+  bool shm_ = false;
+  bool attachedShm_ = false;
+  XImage* img_ = nullptr;
+  XShmSegmentInfo info_{};
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Screen>> newScreen(bool useShm) {
+  InitThreads();
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) {
+    const char* name = XDisplayName(nullptr);
+    return fail(fmt::format("x-display {} nicht erreichbar", Quote(name ? name : "")), ErrorKind::Io);
+  }
+  return std::make_unique<X11Screen>(dpy, useShm);
+}
+
+bool grabsWithShm(const Screen& s) {
+  const auto* x = dynamic_cast<const X11Screen*>(&s);
+  return x && x->usesShm();
+}
+
+}  // namespace kestrune::platform::x11
+
+namespace kestrune::platform {
+
+Result<std::unique_ptr<Screen>> NewScreen() { return x11::newScreen(true); }
+
+}  // namespace kestrune::platform

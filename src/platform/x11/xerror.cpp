@@ -1,0 +1,68 @@
+
+#include <atomic>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "platform/desktop.h"
+#include "platform/x11/xlib.h"
+
+namespace kestrune::platform {
+
+void InitThreads() {
+  static std::once_flag once;
+  std::call_once(once, [] { XInitThreads(); });
+}
+
+}  // namespace kestrune::platform
+
+namespace kestrune::platform::x11 {
+
+namespace {
+
+std::mutex trapMu;
+std::atomic<Display*> trapDpy{nullptr};
+std::atomic<int> trapCode{0};
+std::atomic<XErrorHandler> previous{nullptr};
+
+int onError(Display* d, XErrorEvent* e) {
+  if (d == trapDpy.load()) {
+    int none = 0;
+    trapCode.compare_exchange_strong(none, e->error_code);
+    return 0;
+  }
+  if (XErrorHandler prev = previous.load()) return prev(d, e);
+  return 0;
+}
+
+}  // namespace
+
+ErrorTrap::ErrorTrap(Display* dpy) : dpy_(dpy) {
+  trapMu.lock();
+  XSync(dpy_, False);  // errors of earlier requests are not ours to catch
+  trapCode = 0;
+  trapDpy = dpy_;
+  previous = XSetErrorHandler(onError);
+}
+
+ErrorTrap::~ErrorTrap() {
+  XSync(dpy_, False);
+  XSetErrorHandler(previous.load());
+  trapDpy = nullptr;
+  trapMu.unlock();
+}
+
+int ErrorTrap::sync() {
+  XSync(dpy_, False);
+  return trapCode;
+}
+
+int ErrorTrap::code() const { return trapCode; }
+
+std::string errorText(Display* dpy, int code) {
+  char buf[128] = {};
+  XGetErrorText(dpy, code, buf, sizeof buf);
+  return buf[0] ? std::string(buf) : fmt::format("X-Fehler {}", code);
+}
+
+}  // namespace kestrune::platform::x11
