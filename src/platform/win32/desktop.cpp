@@ -1,0 +1,50 @@
+// The foreground window's title and process, and the time since the last
+// input, from user32 and kernel32.
+#include "platform/desktop.h"
+#include "platform/win32/windows.h"
+
+namespace kestrune::platform {
+
+void InitThreads() {}
+
+namespace {
+
+static_assert(sizeof(LASTINPUTINFO) == 8);
+static_assert(PROCESS_QUERY_LIMITED_INFORMATION == 0x1000);
+
+class Win32Desktop final : public Desktop {
+ public:
+  WindowInfo ActiveWindowInfo() override {
+    WindowInfo info;
+    HWND hwnd = GetForegroundWindow();
+    if (!hwnd) return info;
+    wchar_t buf[kTextUnits] = {};
+    GetWindowTextW(hwnd, buf, static_cast<int>(kTextUnits));  // an unreadable title stays empty
+    info.title = win32::toUtf8(buf, kTextUnits);
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == 0) return info;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return info;
+    DWORD size = kTextUnits;
+    if (QueryFullProcessImageNameW(process, 0, buf, &size)) {
+      info.process = pathBaseName(win32::toUtf8(buf, size));
+    }
+    CloseHandle(process);
+    return info;
+  }
+
+  uint32_t IdleMs() override {
+    LASTINPUTINFO last{};
+    last.cbSize = sizeof last;
+    GetLastInputInfo(&last);
+    return ticksSince(GetTickCount(), last.dwTime);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> NewDesktop() { return std::make_unique<Win32Desktop>(); }
+
+}  // namespace kestrune::platform
