@@ -88,26 +88,41 @@ TEST(X11Desktop, ProcessNameIsEmptyWhenThePidCannotBeTrusted) {
   }
 }
 
-TEST(X11ProcessName, WineLoadersAreNamedByTheirCommandName) {
-  // A loader stand-in: a shell copied under the loader's name that sets its
-  // command name as Wine does for the Windows program it runs.
+TEST(X11ProcessName, WineLoadersAreNamedAfterTheWindowsProgram) {
+  // Loader stand-ins: a shell copied under a loader's name that sets its
+  // command name and argv[0] as Wine does for the program it runs.
   char tmpl[] = "/tmp/kestrune-wine-XXXXXX";
   const fs::path dir = mkdtemp(tmpl);
-  for (const char* loader : {"wine64-preloader", "wine"}) {
-    SCOPED_TRACE(loader);
-    const fs::path exe = dir / loader;
-    fs::copy_file("/bin/sh", exe, fs::copy_options::overwrite_existing);
+  struct Case {
+    const char* loader;
+    std::string argv0;  // empty: the loader's own path
+    std::string want;
+  };
+  const Case cases[] = {
+      {"wine64-preloader", "C:\\Program Files\\Long Name\\a_rather_long_program_name.exe",
+       "a_rather_long_program_name.exe"},
+      {"wine", "notepad.exe", "notepad.exe"},
+      // No program in argv[0]: the command name.
+      {"wine64", "", "notepad.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loader);
+    const fs::path exe = dir / c.loader;
+    fs::copy_file("/bin/bash", exe, fs::copy_options::overwrite_existing);
     const fs::path ready = dir / "ready";
     fs::remove(ready);
-    FILE* child = popen(fmt::format("exec {} -c 'printf notepad.exe > /proc/$$/comm; echo $$ > {}; read x'",
-                                    exe.string(), ready.string()).c_str(), "w");
+    const std::string script =
+        fmt::format("printf notepad.exe > /proc/$$/comm; echo $$ > {}; read x", ready.string());
+    const std::string argv0 = c.argv0.empty() ? exe.string() : c.argv0;
+    FILE* child = popen(fmt::format("exec bash -c 'exec -a \"$0\" {} -c \"$1\"' '{}' '{}'", exe.string(), argv0,
+                                    script).c_str(), "w");
     ASSERT_TRUE(child);
     pid_t pid = 0;
     ASSERT_TRUE(testing::eventually([&] {
       std::ifstream in(ready);
       return static_cast<bool>(in >> pid);
     }));
-    EXPECT_EQ(x11::processName(pid), "notepad.exe");
+    EXPECT_EQ(x11::processName(pid), c.want);
     pclose(child);  // closing its stdin ends it
   }
   EXPECT_EQ(x11::processName(getpid()), ownExeName());

@@ -16,6 +16,14 @@
 
 namespace kestrune::platform::x11 {
 
+namespace {
+
+bool isWineLoader(std::string_view name) {
+  return name == "wine" || name == "wine64" || name == "wine-preloader" || name == "wine64-preloader";
+}
+
+}  // namespace
+
 std::string processName(pid_t pid) {
   const std::string dir = "/proc/" + std::to_string(pid);
   std::array<char, 4096> buf{};
@@ -26,15 +34,20 @@ std::string processName(pid_t pid) {
   constexpr std::string_view deleted = " (deleted)";
   if (path.ends_with(deleted)) path.remove_suffix(deleted.size());
   std::string name = pathBaseName(path);
-  // Wine runs every Windows program in one of its loaders; the kernel's
-  // command name holds the Windows program's name instead.
-  if (name == "wine" || name == "wine64" || name == "wine-preloader" || name == "wine64-preloader") {
-    std::ifstream in(dir + "/comm");
-    std::string comm;
-    if (!std::getline(in, comm)) return {};
-    return comm;
+  if (!isWineLoader(name)) return name;
+  // Wine runs every Windows program in one of its loaders and puts the
+  // program's path into argv[0]; the command name holds it too, but cut to
+  // 15 bytes.
+  std::ifstream cmdline(dir + "/cmdline");
+  std::string argv0;
+  if (std::getline(cmdline, argv0, '\0')) {
+    std::string program = pathBaseName(argv0);
+    if (!program.empty() && !isWineLoader(program)) return program;
   }
-  return name;
+  std::ifstream in(dir + "/comm");
+  std::string comm;
+  std::getline(in, comm);
+  return comm;
 }
 
 namespace {
