@@ -16,7 +16,12 @@ command -v xdotool >/dev/null || skip "xdotool is not installed"
 # ThreadSanitizer/AddressSanitizer settings of the caller mean nothing here.
 unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LD_PRELOAD
 
-(cd "$src" && cmake --preset win32 >/dev/null && cmake --build --preset win32 --target platform_win32_test >/dev/null)
+# Configured once; ninja re-runs CMake by itself when a CMakeLists.txt changes.
+(
+  cd "$src"
+  [ -f build/win32/build.ninja ] || cmake --preset win32 >/dev/null
+  cmake --build --preset win32 --target platform_win32_test >/dev/null
+)
 exe="$src/build/win32/tests/platform/platform_win32_test.exe"
 
 export WINEPREFIX="$bin/wine-prefix"
