@@ -53,6 +53,8 @@ TEST(X11Desktop, ActiveWindowTitleFromEitherPropertyAndItsProcess) {
       // As xterm sets it: only WM_NAME, Latin-1.
       {"Latin-1 WM_NAME", [](TestWindow& w) { w.setLatin1Name("Gr\xFC\xDF" "e aus K\xF6ln"); },
        "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln"},
+      {"COMPOUND_TEXT WM_NAME", [](TestWindow& w) { w.setCompoundName("K\xC3\xB6ln \xE2\x82\xAC"); },
+       "K\xC3\xB6ln \xE2\x82\xAC"},
       {"600 characters are cut to 511", [&](TestWindow& w) { w.setUtf8Name(ae600); },
        ae600.substr(0, 511 * 2)},
       {"no title", [](TestWindow&) {}, ""},

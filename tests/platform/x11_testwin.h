@@ -70,6 +70,15 @@ class TestWindow {
   }
   // WM_NAME as type STRING, whose bytes are Latin-1.
   void setLatin1Name(const std::string& bytes) { setProp("WM_NAME", XA_STRING, 8, bytes.data(), bytes.size()); }
+  // WM_NAME as COMPOUND_TEXT, as older toolkits set it.
+  void setCompoundName(const std::string& utf8) {
+    char* list[] = {const_cast<char*>(utf8.c_str())};
+    XTextProperty tp{};
+    Xutf8TextListToTextProperty(dpy_, list, 1, XCompoundTextStyle, &tp);
+    XSetWMName(dpy_, win_, &tp);
+    XFree(tp.value);
+    XSync(dpy_, False);
+  }
   void setPid(long pid) { setProp("_NET_WM_PID", XA_CARDINAL, 32, &pid, 1); }
   void setClientMachine(const std::string& host) {
     setProp("WM_CLIENT_MACHINE", XA_STRING, 8, host.data(), host.size());

@@ -39,10 +39,10 @@ int onError(Display* d, XErrorEvent* e) {
 
 ErrorTrap::ErrorTrap(Display* dpy) : dpy_(dpy) {
   trapMu.lock();
-  XSync(dpy_, False);  // errors of earlier requests are not ours to catch
-  trapCode = 0;
   trapDpy = dpy_;
   previous = XSetErrorHandler(onError);
+  XSync(dpy_, False);  // an error of an earlier request is not this trap's
+  trapCode = 0;
 }
 
 ErrorTrap::~ErrorTrap() {
