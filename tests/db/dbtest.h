@@ -20,6 +20,7 @@
 
 #include "common/timefmt.h"
 #include "db/db.h"
+#include "db/testbytes.h"
 #include "eventlog/eventlog.h"
 
 namespace kestrune::testing {
@@ -45,16 +46,6 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-// Bytes that differ per seed; `compressible` repeats a short pattern.
-inline std::vector<uint8_t> bytesFor(uint64_t seed, size_t n, bool compressible = false) {
-  std::vector<uint8_t> out(n);
-  std::mt19937_64 rng(seed);
-  for (size_t i = 0; i < n; ++i) {
-    out[i] = compressible ? static_cast<uint8_t>("screenshot-"[i % 11] + (seed % 7)) : static_cast<uint8_t>(rng());
-  }
-  return out;
-}
 
 // A second connection to the file, for checks and for rows the module
 // would never write.
