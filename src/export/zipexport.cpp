@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -69,16 +70,47 @@ Result<OpenedFile> createArchiveFile(const std::filesystem::path& dir, const std
               ErrorKind::AlreadyExists);
 }
 
-Result<ArchivePtr> startWriter(int fd) {
+// From this many entries on, the 16-bit entry count of the end record holds
+// the "see ZIP64" marker, so the ZIP64 end records must follow.
+constexpr size_t kZip64Entries = 65535;
+
+// Where libarchive's output goes. A failed write is kept here and later
+// output is dropped; libarchive itself is told every write succeeded, because
+// after a reported failure it leaks the open entry's compressor.
+struct Sink {
+  int fd;
+  const std::string& path;
+  std::optional<Error> failure;
+};
+
+la_ssize_t sinkWrite(archive*, void* data, const void* buf, size_t len) {
+  auto* sink = static_cast<Sink*>(data);
+  const auto* p = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (!sink->failure && done < len) {
+    const auto n = ::write(sink->fd, p + done, len - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      sink->failure = Error::fromErrno("write " + sink->path, n < 0 ? errno : EIO);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<la_ssize_t>(len);
+}
+
+Result<ArchivePtr> startWriter(Sink& sink, size_t entries) {
   ArchivePtr a(archive_write_new());
   if (!a) return fail("archive_write_new failed");
   if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
       archive_write_set_format_option(a.get(), "zip", "compression", "deflate") != ARCHIVE_OK ||
       archive_write_set_format_option(a.get(), "zip", "compression-level", "5") != ARCHIVE_OK ||
       archive_write_set_format_option(a.get(), "zip", "hdrcharset", "UTF-8") != ARCHIVE_OK ||
+      // libarchive on its own switches to ZIP64 only above 65,535 entries.
+      (entries >= kZip64Entries && archive_write_set_format_option(a.get(), "zip", "zip64", "1") != ARCHIVE_OK) ||
       archive_write_set_bytes_per_block(a.get(), 64 * 1024) != ARCHIVE_OK ||
       archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||  // no padding after the end record
-      archive_write_open_fd(a.get(), fd) != ARCHIVE_OK) {
+      archive_write_open(a.get(), &sink, nullptr, sinkWrite, nullptr) != ARCHIVE_OK) {
     return fail(archiveError(a.get()));
   }
   return a;
@@ -112,16 +144,20 @@ Result<EntryResult> writeEntry(archive* a, const db::Screenshot& shot) {
 }
 
 // Writes every entry and the central directory; the count of entries.
-Result<int64_t> writeArchive(int fd, const std::vector<db::Screenshot>& shots) {
-  auto a = startWriter(fd);
+Result<int64_t> writeArchive(int fd, const std::string& path, const std::vector<db::Screenshot>& shots) {
+  Sink sink{fd, path, std::nullopt};
+  auto a = startWriter(sink, shots.size());
   if (!a) return fail(a.error());
   int64_t exported = 0;
   for (const auto& shot : shots) {
     auto r = writeEntry(a->get(), shot);
     if (!r) return fail(r.error());
+    if (sink.failure) break;
     if (*r == EntryResult::Written) ++exported;
   }
-  if (archive_write_close(a->get()) != ARCHIVE_OK) return fail(archiveError(a->get()));
+  const int closed = archive_write_close(a->get());
+  if (sink.failure) return fail(*sink.failure);
+  if (closed != ARCHIVE_OK) return fail(archiveError(a->get()));
   return exported;
 }
 
@@ -165,7 +201,7 @@ Result<std::string> exportAll(const std::string& outputDir) {
     return failWrap("Datei erstellen fehlgeschlagen", file.error());
   }
 
-  auto written = writeArchive(file->fd, *shots);
+  auto written = writeArchive(file->fd, file->path, *shots);
   Status closed{};
   if (::close(file->fd) != 0) closed = failErrno("close " + file->path, errno);
   if (written && !closed) written = std::unexpected(closed.error());
