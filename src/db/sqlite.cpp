@@ -125,6 +125,16 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   return Statement(db_.get(), stmt);
 }
 
+Result<StatementLease> Connection::cached(const std::string& sql) {
+  auto it = cache_.find(sql);
+  if (it == cache_.end()) {
+    auto st = prepare(sql);
+    if (!st) return fail(st.error());
+    it = cache_.emplace(sql, std::make_unique<Statement>(std::move(*st))).first;
+  }
+  return StatementLease(*it->second);
+}
+
 int64_t Connection::changes() const { return sqlite3_changes64(db_.get()); }
 int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_.get()); }
 

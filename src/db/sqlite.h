@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "common/error.h"
 
@@ -50,6 +52,25 @@ class Statement {
   int bindRc_ = SQLITE_OK;
 };
 
+// A cached statement on loan: reset, with its bindings cleared, when the
+// lease ends, so it never keeps a read transaction open between calls.
+class StatementLease {
+ public:
+  explicit StatementLease(Statement& st) : st_(&st) {}
+  StatementLease(StatementLease&& other) noexcept : st_(std::exchange(other.st_, nullptr)) {}
+  StatementLease& operator=(StatementLease&&) = delete;
+  StatementLease(const StatementLease&) = delete;
+  StatementLease& operator=(const StatementLease&) = delete;
+  ~StatementLease() {
+    if (st_ != nullptr) st_->reset();
+  }
+  Statement* operator->() const { return st_; }
+  Statement& operator*() const { return *st_; }
+
+ private:
+  Statement* st_;
+};
+
 class Connection {
  public:
   // Opens (and creates) the file by its bare path, read-write, no URI.
@@ -58,6 +79,9 @@ class Connection {
   // Runs a text that may hold several statements.
   Status exec(const char* sql);
   Result<Statement> prepare(std::string_view sql);
+  // A statement prepared once and kept for the connection's life, for the
+  // statements that run once per screenshot.
+  Result<StatementLease> cached(const std::string& sql);
   // Rows changed by the last INSERT, UPDATE or DELETE on this connection.
   int64_t changes() const;
   int64_t lastInsertId() const;
@@ -72,6 +96,8 @@ class Connection {
   explicit Connection(sqlite3* db) : db_(db) {}
 
   std::unique_ptr<sqlite3, Closer> db_;
+  // Declared after db_ so that the statements are finalized first.
+  std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 
 // Builds an Error from a result code and a message; a unique-constraint

@@ -211,11 +211,12 @@ Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& window
               std::span<const uint8_t> jpeg) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare(
+  auto lease = locked->conn.cached(
       "INSERT INTO screenshots (session_id, captured_at, window_title, process_name, monitor_count, width, height,"
       " jpeg_data) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-  if (!st) return fail(st.error());
-  st->bind(1, sessionId)
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  st.bind(1, sessionId)
       .bind(2, ToUnixMs(capturedAt))
       .bind(3, windowTitle)
       .bind(4, processName)
@@ -223,7 +224,7 @@ Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& window
       .bind(6, width)
       .bind(7, height)
       .bindBlob(8, jpeg);
-  return st->run();
+  return st.run();
 }
 
 Result<std::vector<Screenshot>> List() { return listQuery(kListQuery, nullptr); }
@@ -238,13 +239,14 @@ Result<std::vector<Screenshot>> ListFiltered(const std::string& search) {
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare("SELECT jpeg_data FROM screenshots WHERE id = ?");
-  if (!st) return fail(st.error());
-  st->bind(1, id);
-  auto row = st->step();
+  auto lease = locked->conn.cached("SELECT jpeg_data FROM screenshots WHERE id = ?");
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  st.bind(1, id);
+  auto row = st.step();
   if (!row) return fail(row.error());
   if (!*row) return fail("no rows in result set", ErrorKind::NoRows);
-  const auto bytes = st->columnBlob(0);
+  const auto bytes = st.columnBlob(0);
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 

@@ -155,7 +155,9 @@ TEST_F(DbTest, ExportWritesEveryShotInListOrder) {
     EXPECT_EQ(e[4], "desc");                 // sizes and CRC after the data
     // An extended-time field, if any, carries its flags byte but no time.
     const auto ut = e[5].find("5455:");
-    if (ut != std::string::npos) EXPECT_EQ(e[5].substr(ut, 7), "5455:1,") << e[5];
+    if (ut != std::string::npos) {
+      EXPECT_EQ(e[5].substr(ut, 7), "5455:1,") << e[5];
+    }
     EXPECT_EQ(e[6], std::to_string(data[i]->size()));
     EXPECT_EQ(e[7], crcHex(*data[i]));
   }

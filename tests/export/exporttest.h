@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,18 +23,21 @@ inline std::string shellQuote(const std::string& s) {
   return out + "'";
 }
 
-// Runs every archive checker on the file and counts its entries through bsdtar.
+// Runs every archive checker on the file (side by side: they only read) and
+// counts its entries through bsdtar.
 inline void expectArchiveValid(const std::string& path, size_t entries) {
   const std::string q = shellQuote(path);
-  for (const std::string& cmd : {"unzip -tq " + q, "python3 -m zipfile -t " + q, "7z t " + q}) {
-    const auto r = run(cmd);
-    EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out.substr(0, 2000);
+  const std::vector<std::string> cmds = {"unzip -tq " + q, "python3 -m zipfile -t " + q, "7z t " + q,
+                                         "bsdtar -tf " + q};
+  std::vector<std::future<RunResult>> runs;
+  for (const auto& cmd : cmds) runs.push_back(std::async(std::launch::async, [cmd] { return run(cmd); }));
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    const auto r = runs[i].get();
+    EXPECT_EQ(r.status, 0) << cmds[i] << "\n" << r.out.substr(0, 2000);
+    if (cmds[i].starts_with("bsdtar")) {
+      EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')), entries) << cmds[i];
+    }
   }
-  const auto listed = run("bsdtar -tf " + q);
-  EXPECT_EQ(listed.status, 0) << listed.out.substr(0, 2000);
-  size_t lines = 0;
-  for (char c : listed.out) lines += c == '\n';
-  EXPECT_EQ(lines, entries) << "bsdtar -tf " << path;
 }
 
 // The tail of the file holds the ZIP64 end record and its locator.
