@@ -29,6 +29,8 @@ int waitAny(std::initializer_list<ChanBase*> chans, Deadline deadline) {
       std::unique_lock lk(w->m);
       if (deadline == kNoDeadline) {
         w->cv.wait(lk, [&] { return w->woken; });
+      } else if (deadline <= std::chrono::steady_clock::now()) {
+        timedOut = true;  // see recvUntil: no past deadline for wait_until
       } else {
         timedOut = !w->cv.wait_until(lk, deadline, [&] { return w->woken; });
       }

@@ -125,6 +125,9 @@ class Chan : public ChanBase {
     std::optional<T> out;
     {
       std::unique_lock lk(mu_);
+      // A deadline already past never reaches the condition variable: with
+      // mingw's threads, wait_until(Deadline::min()) does not return.
+      if (!full_ && deadline <= std::chrono::steady_clock::now()) return std::nullopt;
       if (!cv_.wait_until(lk, deadline, [&] { return full_; })) return std::nullopt;
       out = std::move(slot_);
       slot_.reset();

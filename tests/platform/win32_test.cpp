@@ -224,6 +224,17 @@ void hotkeyAndIdle(HWND w, kp::Desktop& d) {
   check(!other.tryRecv().has_value(), "nothing for the refused listener");
 }
 
+// The channels the backend signals on, with mingw's threads: a deadline
+// that has passed returns at once instead of waiting for good.
+void channels() {
+  kestrune::Chan<kestrune::Signal> ch;
+  check(!ch.tryRecv().has_value(), "tryRecv on an empty channel");
+  check(kestrune::waitAny({&ch}, kestrune::Deadline::min()) == -1, "waitAny with a past deadline");
+  ch.trySend({});
+  check(kestrune::waitAny({&ch}, kestrune::Deadline::min()) == 0 && ch.tryRecv().has_value(),
+        "waitAny and tryRecv with a signal waiting");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,6 +246,7 @@ int main(int argc, char** argv) {
     Sleep(INFINITE);
   }
 
+  channels();
   singleInstance();
   auto desktop = kp::NewDesktop();
   HWND w = makeWindow();

@@ -17,11 +17,18 @@ command -v xdotool >/dev/null || skip "xdotool is not installed"
 unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LD_PRELOAD
 
 # Configured once; ninja re-runs CMake by itself when a CMakeLists.txt changes.
-(
+build_log="$(mktemp)"
+if ! (
   cd "$src"
-  [ -f build/win32/build.ninja ] || cmake --preset win32 >/dev/null
-  cmake --build --preset win32 --target platform_win32_test >/dev/null
-)
+  [ -f build/win32/build.ninja ] || cmake --preset win32
+  cmake --build --preset win32 --target platform_win32_test
+) >"$build_log" 2>&1; then
+  cat "$build_log"
+  rm -f "$build_log"
+  echo "wine: the Windows build failed"
+  exit 1
+fi
+rm -f "$build_log"
 exe="$src/build/win32/tests/platform/platform_win32_test.exe"
 
 export WINEPREFIX="$bin/wine-prefix"
@@ -61,4 +68,5 @@ export KESTRUNE_PRESS_FILE="Z:${press//\//\\}"
 ) &
 presser=$!
 
-wine "$exe"
+# A hang must not outlive the test: cleanup still stops Wine afterwards.
+timeout -k 5 120 wine "$exe"
