@@ -277,7 +277,7 @@ TEST_F(E2E, RecordsStaticScreenOnceThenTheNewWindowAndGuardsAgainstASecondStart)
   EXPECT_GE(n, 3);
 
   // A visible change on the left monitor: one more row, naming the window.
-  sh("xterm -T KestruneProbe -geometry 60x10+200+200 -e sleep 60 & echo");
+  sh("xterm -T KestruneProbe -geometry 60x10+200+200 -e sleep 60 >/dev/null 2>&1 &");
   ASSERT_TRUE(eventually([&] {
     return Db(dbPath).count("SELECT COUNT(*) FROM screenshots WHERE window_title = 'KestruneProbe' AND "
                             "process_name = 'xterm'") >= 1;
@@ -295,7 +295,7 @@ TEST_F(E2E, WithoutStitchingEachChangedTickStoresOneRowPerMonitor) {
   Program p(dir, {});
   fs::path dbPath = dir / "apart-out" / "recorder.db";
   ASSERT_TRUE(storedAtLeast(dbPath, 2)) << p.stderrText();
-  sh("xterm -T KestruneApart -geometry 60x10+2200+300 -e sleep 60 & echo");
+  sh("xterm -T KestruneApart -geometry 60x10+2200+300 -e sleep 60 >/dev/null 2>&1 &");
   ASSERT_TRUE(eventually([&] { return Db(dbPath).count("SELECT COUNT(*) FROM screenshots") >= 4; }, 15s));
   sh("pkill -f 'xterm -T KestruneApart'");
   p.signal(SIGINT);

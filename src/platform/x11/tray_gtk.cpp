@@ -261,7 +261,13 @@ Status Run(Callbacks cbs) {
   hookFallback();
   menu = gtk_menu_new();
   indicator = app_indicator_new("kestrune", "kestrune", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  if (dir) app_indicator_set_icon_theme_path(indicator, dir);
+  if (dir) {
+    // The indicator's XEmbed fallback looks for its theme path in GTK's
+    // search path and reads past the end of that list when it is missing:
+    // put it there first.
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), dir);
+    app_indicator_set_icon_theme_path(indicator, dir);
+  }
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   applyTooltip();
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
