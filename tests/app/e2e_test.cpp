@@ -362,6 +362,8 @@ TEST_F(E2E, TrayMenuPausesExportsAndQuits) {
   EXPECT_TRUE(logHas("Aufnahme pausiert"));
   EXPECT_TRUE(iconShows(kAmber, kRed)) << "paused icon";
   grabRgb({0, 0, 400, 80}, shots + "/e2e_tray_paused.png");
+  choose(0, "e2e_tray_menu_paused.png");  // just look: "Fortsetzen" and "Pausiert"
+  sh("xdotool key Escape");
 
   // Ctrl+Shift+R toggles back, like the menu item.
   sh("xdotool key ctrl+shift+r");
