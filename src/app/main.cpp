@@ -24,6 +24,8 @@ using namespace kestrune;
 int main(int argc, char** argv) {
   // Before anything else touches Xlib: GTK and our own threads share it.
   platform::InitThreads();
+  // A SIGTERM during start-up waits for the tray and then quits cleanly.
+  platform::tray::DeferQuitRequests();
   // A second instance ends silently, before it parses or touches anything.
   if (!platform::AcquireSingleInstance()) return 0;
 

@@ -57,6 +57,11 @@ struct Callbacks {
   std::function<void()> onQuitRequest;
 };
 
+// Holds back the system's requests to end (SIGTERM, SIGINT, SIGHUP) until
+// Run can answer them like the program's own quit. Call first thing in main,
+// before any thread starts, so that every thread inherits it.
+void DeferQuitRequests();
+
 // Shows the icon and runs the service's event loop on the calling thread
 // until Quit. Fails when no desktop can be reached; the exit callback then
 // runs before the error is returned.

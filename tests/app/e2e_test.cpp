@@ -315,6 +315,39 @@ TEST_F(E2E, WithoutStitchingEachChangedTickStoresOneRowPerMonitor) {
   EXPECT_EQ(integrity(dbPath), "ok");
 }
 
+TEST_F(E2E, RetentionRunsRightAtStart) {
+  fs::path dir = workDir("retention");
+  fs::path dbPath = dir / "screenshots" / "recorder.db";
+  writeFile(dir / "config.yaml", "interval_seconds: 1\nretention_days: 0\n");
+  {
+    Program first(dir, {});
+    ASSERT_TRUE(storedAtLeast(dbPath, 1)) << first.stderrText();
+    first.signal(SIGTERM);
+    ASSERT_EQ(first.wait(), 0);
+  }
+  // Age the stored shot by 30 days, then start with a retention of 7 days.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE screenshots SET captured_at = captured_at - 30 * 86400000", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  writeFile(dir / "config.yaml", "interval_seconds: 1\nretention_days: 7\n");
+  Program second(dir, {});
+  EXPECT_TRUE(eventually([&] {
+    return readFile(dir / "screenshots" / "session-recorder.log").find("Retention: 1 Screenshots geloescht") !=
+           std::string::npos;
+  })) << readFile(dir / "screenshots" / "session-recorder.log");
+  EXPECT_TRUE(eventually([&] {
+    return Db(dbPath).count("SELECT COUNT(*) FROM screenshots WHERE captured_at < strftime('%s','now','-7 days') * 1000") ==
+           0;
+  }));
+  second.signal(SIGTERM);
+  EXPECT_EQ(second.wait(), 0);
+}
+
 TEST_F(E2E, TrayMenuPausesExportsAndQuits) {
   fs::path dir = workDir("tray");
   writeFile(dir / "config.yaml", "interval_seconds: 1\n");

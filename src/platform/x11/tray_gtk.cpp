@@ -7,6 +7,8 @@
 // records below under mu and post a closure to the main loop.
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -209,7 +211,21 @@ std::string writeIconFile(const Icon& icon) {
   return ok ? path : "";
 }
 
+sigset_t quitSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
 }  // namespace
+
+void DeferQuitRequests() {
+  sigset_t set = quitSignalSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 void Item::SetTitle(std::string t) {
   {
@@ -275,6 +291,9 @@ Status Run(Callbacks cbs) {
   g_unix_signal_add(SIGTERM, onSignal, nullptr);
   g_unix_signal_add(SIGINT, onSignal, nullptr);
   g_unix_signal_add(SIGHUP, onSignal, nullptr);
+  // Requests held since start-up arrive now, on this thread only.
+  sigset_t quitSignals = quitSignalSet();
+  pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
 
   bool quitEarly = false;
   std::function<void()> ready;
