@@ -407,8 +407,12 @@ void AddSeparator() {
 }
 
 void Quit() {
+  bool onLoop = g_main_context_is_owner(g_main_context_default());
   std::unique_lock lk(mu);
   if (quitting) {
+    // A second request on the loop's own thread (another signal while the
+    // first quit runs) must not wait for the quit further up its stack.
+    if (onLoop) return;
     quitCv.wait(lk, [] { return quitDone || !looping; });
     lk.unlock();
     runExit();
@@ -422,7 +426,7 @@ void Quit() {
     return;
   }
   lk.unlock();
-  if (g_main_context_is_owner(g_main_context_default())) {
+  if (onLoop) {
     doQuit();
     return;
   }
