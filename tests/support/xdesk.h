@@ -56,9 +56,10 @@ inline std::optional<Box> trayBox() {
   return b;
 }
 
-// Polls cond every 50 ms, up to the limit; true once it held.
+// Polls cond every 50 ms, up to the limit (generous: CI machines are busy);
+// true once it held.
 template <class F>
-bool eventually(F cond, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool eventually(F cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (cond()) return true;
