@@ -61,6 +61,7 @@ void ManualTicker::Reset(std::chrono::seconds period) {
   period_ = period;
   running_ = true;
   ++resets_;
+  waitsAtReset_ = waits_;
 }
 
 void ManualTicker::Stop() {
@@ -77,7 +78,12 @@ ChanBase& ManualTicker::Ready() {
   return ticks_;
 }
 
-void ManualTicker::AwaitStart() { awaitWaits(1); }
+void ManualTicker::AwaitStart() {
+  // A loop that ended stopped the ticker; the new one starts it again before
+  // its first wait.
+  std::unique_lock lk(mu_);
+  cv_.wait(lk, [&] { return running_ && waits_ > waitsAtReset_; });
+}
 
 void ManualTicker::Tick(TimePoint t) {
   int64_t n = waits();

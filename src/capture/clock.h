@@ -86,7 +86,7 @@ class ManualTicker : public Ticker {
   Deadline NextDue() override { return kNoDeadline; }
   std::optional<TimePoint> Take() override { return ticks_.tryRecv(); }
 
-  // Waits until the loop waits for the first time.
+  // Waits until a loop that was just started waits for the first time.
   void AwaitStart();
   // Delivers a tick due at t and waits until it was handled.
   void Tick(TimePoint t);
@@ -110,6 +110,7 @@ class ManualTicker : public Ticker {
   std::mutex mu_;
   std::condition_variable cv_;
   int64_t waits_ = 0;
+  int64_t waitsAtReset_ = 0;
   int resets_ = 0;
   bool running_ = false;
   std::chrono::seconds period_{};
