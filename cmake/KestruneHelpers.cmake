@@ -36,6 +36,14 @@ function(kestrune_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "KESTRUNE_SOURCE_DIR=${PROJECT_SOURCE_DIR};KESTRUNE_BINARY_DIR=${PROJECT_BINARY_DIR};${A_ENV}")
+  # Tests on the shared virtual desktop must not run beside each other: focus,
+  # idle time and the global hotkey belong to one of them at a time.
+  set(desktop_labels x11 e2e wine ui)
+  foreach(l IN LISTS A_LABELS)
+    if(l IN_LIST desktop_labels)
+      set(A_SERIAL TRUE)
+    endif()
+  endforeach()
   if(A_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()

@@ -118,18 +118,7 @@ class Chan : public ChanBase {
     return true;
   }
 
-  std::optional<T> tryRecv() {
-    std::optional<T> out;
-    {
-      std::lock_guard lk(mu_);
-      if (!full_) return std::nullopt;
-      out = std::move(slot_);
-      slot_.reset();
-      full_ = false;
-    }
-    cv_.notify_all();
-    return out;
-  }
+  std::optional<T> tryRecv() { return recvUntil(Deadline::min()); }
 
   // Waits for an item until the deadline; nullopt when it passed.
   std::optional<T> recvUntil(Deadline deadline) {
@@ -141,7 +130,7 @@ class Chan : public ChanBase {
       slot_.reset();
       full_ = false;
     }
-    cv_.notify_all();
+    cv_.notify_all();  // a waiting sender has room now
     return out;
   }
 

@@ -223,7 +223,6 @@ std::string formatText(std::string_view s) {
       case '\t': out += "\\t"; break;
       case '\r': out += "\\r"; break;
       case 0: out += "\\0"; break;
-      case 0x85: out += "\\N"; break;
       case 0x2028: out += "\\L"; break;
       case 0x2029: out += "\\P"; break;
       default:

@@ -1,0 +1,50 @@
+#include "common/error.h"
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+TEST(Error, WrapPutsContextInFrontAndKeepsTheCause) {
+  const Error root = Error::fromErrno("open config.yaml", ENOENT);
+  const Error mid = Error::wrap("config laden", root);
+  const Error top = Error::wrap("start", mid);
+
+  EXPECT_EQ(top.text(), "start: config laden: open config.yaml: No such file or directory");
+  ASSERT_NE(top.cause(), nullptr);
+  EXPECT_EQ(top.cause()->text(), mid.text());
+  EXPECT_EQ(top.root().text(), "open config.yaml: No such file or directory");
+  EXPECT_EQ(top.root().code(), ENOENT);
+  EXPECT_EQ(fmt::format("{}", top), top.text());
+}
+
+TEST(Error, CallerTellsMissingFileFromOtherFailuresThroughTheChain) {
+  struct Case {
+    int errnum;
+    bool notFound;
+  };
+  for (const Case c : {Case{ENOENT, true}, Case{EACCES, false}, Case{EISDIR, false}, Case{ENOSPC, false}}) {
+    const Error e = Error::wrap("outer", Error::wrap("inner", Error::fromErrno("read x", c.errnum)));
+    EXPECT_EQ(e.is(ErrorKind::NotFound), c.notFound) << e.text();
+    EXPECT_EQ(e.kind() == ErrorKind::NotFound, c.notFound);
+  }
+  // A wrapper of its own kind still finds the cause's kind underneath.
+  Error own("parse", ErrorKind::Invalid);
+  EXPECT_FALSE(own.is(ErrorKind::NotFound));
+}
+
+TEST(Error, ResultCarriesEitherSide) {
+  auto f = [](bool ok) -> Result<int> {
+    if (ok) return 7;
+    return fail("kaputt", ErrorKind::Io);
+  };
+  EXPECT_EQ(f(true).value(), 7);
+  ASSERT_FALSE(f(false).has_value());
+  EXPECT_EQ(f(false).error().text(), "kaputt");
+  EXPECT_EQ(f(false).error().kind(), ErrorKind::Io);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,71 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+TEST(FormatBytes, ThresholdsAndHalfToEvenRounding) {
+  struct Case {
+    int64_t n;
+    const char* want;
+  };
+  const Case cases[] = {
+      {0, "0 B"},
+      {-1, "-1 B"},
+      {-5000000, "-5000000 B"},
+      {1023, "1023 B"},
+      {1024, "1 KB"},
+      {1536, "2 KB"},  // 1.5 rounds to even
+      {2560, "2 KB"},  // 2.5 rounds to even
+      {3584, "4 KB"},  // 3.5 rounds to even
+      {1048575, "1024 KB"},
+      {1048576, "1.0 MB"},
+      {88394343, "84.3 MB"},
+      {1073741823, "1024.0 MB"},
+      {1073741824, "1.0 GB"},
+      {int64_t{5} << 40, "5120.0 GB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatBytes(c.n), c.want) << c.n;
+}
+
+TEST(Quote, EscapesLikeGo) {
+  struct Case {
+    std::string in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"chrome.exe", R"("chrome.exe")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"C:\\Temp", R"("C:\\Temp")"},
+      {"a\nb\tc\r", R"("a\nb\tc\r")"},
+      {std::string("nul\0x", 5), R"("nul\x00x")"},
+      {"\x7f", R"("\x7f")"},
+      {"Gr\xc3\xbc\xc3\x9f""e", "\"Gr\xc3\xbc\xc3\x9f""e\""},  // umlauts stay
+      {"bad \xff byte", R"("bad \xff byte")"},
+      {"\xc3", R"("\xc3")"},               // cut sequence
+      {"\xc0\xaf", R"("\xc0\xaf")"},       // overlong
+      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},  // surrogate
+      {"\xc2\x85", R"("\u0085")"},         // C1 control
+      {"\xe2\x80\xa8", R"("\u2028")"},
+      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},  // emoji prints
+  };
+  for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want);
+}
+
+TEST(Utf8, RoundTripsEveryPlaneBoundary) {
+  for (char32_t cp : {U'\x00', U'\x7f', U'\x80', U'\x7ff', U'\x800', U'\xd7ff', U'\xe000', U'\xffff', U'\x10000',
+                      U'\x10ffff'}) {
+    std::string s;
+    AppendUtf8(s, cp);
+    size_t len = 0;
+    EXPECT_EQ(DecodeUtf8(s, 0, len), static_cast<int32_t>(cp));
+    EXPECT_EQ(len, s.size());
+    EXPECT_TRUE(IsValidUtf8(s));
+  }
+  EXPECT_FALSE(IsValidUtf8("\xf4\x90\x80\x80"));  // past U+10FFFF
+}
+
+}  // namespace
+}  // namespace kestrune
