@@ -29,7 +29,7 @@ using v8i = int32_t __attribute__((vector_size(32)));
   return (r * kR + g * kG) + b * kB;
 }
 
-[[gnu::always_inline]] inline v8f greyOf(v8i px) {
+[[gnu::always_inline]] inline v8f greyOf(const v8i& px) {
   v8f r = __builtin_convertvector(px & 0xff, v8f);
   v8f g = __builtin_convertvector((px >> 8) & 0xff, v8f);
   v8f b = __builtin_convertvector((px >> 16) & 0xff, v8f);
@@ -63,38 +63,64 @@ using v8i = int32_t __attribute__((vector_size(32)));
   }
 }
 
-// Adds one pixel row to the sums of its cells, eight cells at a time.
+// The grey values of eight pixels from each of eight cells (row i of the
+// block is cell i from offset k on), turned so that entry j holds offset k+j
+// of all eight cells.
+[[gnu::always_inline]] inline void greyBlock(const uint32_t* const cells[8], int k, v8f r[8]) {
+  for (int i = 0; i < 8; ++i) r[i] = greyOf(load8(cells[i] + k));
+  transpose8(r);
+}
+
+// Adds the rows of one band of cells to their sums, eight cells at a time.
 // starts/widths/acc are padded to a multiple of eight; padding cells have
 // width 0 and receive exact zeros.
 #if defined(__x86_64__) && defined(__ELF__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
-void addRow(const uint32_t* row, const int32_t* starts, const int32_t* widths, float* acc, int groups) {
+void addBand(const uint32_t* band, int64_t stride, int64_t rows, const int32_t* starts, const int32_t* widths,
+             float* acc, int groups) {
   for (int gi = 0; gi < groups; ++gi) {
     const int32_t* s = starts + 8 * gi;
     const int32_t* w = widths + 8 * gi;
-    v8f sum;
-    std::memcpy(&sum, acc + 8 * gi, sizeof sum);
     int32_t minW = w[0], maxW = w[0];
     for (int i = 1; i < 8; ++i) {
       minW = std::min(minW, w[i]);
       maxW = std::max(maxW, w[i]);
     }
-    int k = 0;
-    for (; k + 8 <= minW; k += 8) {
-      v8f r[8];
-      for (int i = 0; i < 8; ++i) r[i] = greyOf(load8(row + s[i] + k));
-      transpose8(r);
-      for (int j = 0; j < 8; ++j) sum += r[j];
-    }
+    const int32_t blocked = minW >= 8 ? minW : 0;  // offsets covered by whole blocks
+    const int32_t tail = blocked % 8;              // taken from one block that overlaps the previous
     v8i wv;
     std::memcpy(&wv, w, sizeof wv);
-    for (; k < maxW; ++k) {
-      v8i px;
-      for (int i = 0; i < 8; ++i) px[i] = static_cast<int32_t>(row[k < w[i] ? s[i] + k : 0]);
-      v8i keep = k < wv;
-      v8f g = greyOf(px);
-      sum += reinterpret_cast<v8f>(reinterpret_cast<v8i>(g) & keep);
+    // Column j of the overlapping block counts only when it is new; adding
+    // an exact zero leaves a sum as it was.
+    v8i tailKeep[8];
+    for (int j = 0; j < 8; ++j) tailKeep[j] = v8i{} - (j >= 8 - tail ? 1 : 0);
+    v8f sum;
+    std::memcpy(&sum, acc + 8 * gi, sizeof sum);
+    for (int64_t r = 0; r < rows; ++r) {
+      const uint32_t* row = band + r * stride;
+      const uint32_t* cells[8];
+      for (int i = 0; i < 8; ++i) cells[i] = row + s[i];
+      v8f g[8];
+      int k = 0;
+      for (; k + 8 <= blocked; k += 8) {
+        greyBlock(cells, k, g);
+        for (int j = 0; j < 8; ++j) sum += g[j];
+      }
+      if (tail > 0) {
+        greyBlock(cells, blocked - 8, g);
+        for (int j = 0; j < 8; ++j) sum += reinterpret_cast<v8f>(reinterpret_cast<v8i>(g[j]) & tailKeep[j]);
+        k = blocked;
+      }
+      // Narrow cells, and the last column of the wider cells when the cell
+      // widths differ: one pixel per cell at a time.
+      for (; k < maxW; ++k) {
+        v8i px;
+        for (int i = 0; i < 8; ++i) px[i] = static_cast<int32_t>(k < w[i] ? cells[i][k] : 0);
+        v8i keep = k < wv;
+        v8f grey = greyOf(px);
+        sum += reinterpret_cast<v8f>(reinterpret_cast<v8i>(grey) & keep);
+      }
     }
     std::memcpy(acc + 8 * gi, &sum, sizeof sum);
   }
@@ -121,7 +147,7 @@ Thumbnail downsample(const Frame& f, int w, int h) {
   for (int y = 0; y < h; ++y) {
     int64_t r0 = H * y / h, r1 = H * (y + 1) / h;
     std::fill(acc.begin(), acc.end(), 0.0f);
-    for (int64_t r = r0; r < r1; ++r) addRow(pixels + r * W, starts.data(), widths.data(), acc.data(), groups);
+    addBand(pixels + r0 * W, W, r1 - r0, starts.data(), widths.data(), acc.data(), groups);
     for (int x = 0; x < w; ++x) {
       int64_t n = static_cast<int64_t>(widths[x]) * (r1 - r0);
       if (n > 0) out[static_cast<size_t>(y) * w + x] = acc[x] / static_cast<float>(n);

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,6 +14,7 @@
 #include "platform/fake/desktop.h"
 #include "platform/fake/screen.h"
 #include "state/state.h"
+#include "support/temp_dir.h"
 
 namespace kestrune::capture {
 namespace {
@@ -43,11 +44,8 @@ config::Config baseConfig() {
 class LoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kestrune-loop-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    ASSERT_TRUE(db::Open(dir_.string()));
+    dir_ = std::make_unique<TempDir>();
+    ASSERT_TRUE(db::Open(dbDir()));
     eventlog::ResetForTest();
     seen_ = 0;
     result_.reset();
@@ -65,8 +63,10 @@ class LoopTest : public ::testing::Test {
     stop();
     db::Close();
     eventlog::ResetForTest();
-    std::filesystem::remove_all(dir_);
+    dir_.reset();
   }
+
+  std::string dbDir() const { return dir_->file("out"); }
 
   void start(config::Config c) {
     loop_ = std::thread([this, c] {
@@ -130,7 +130,7 @@ class LoopTest : public ::testing::Test {
   ManualTicker ticker;
   Deps deps{screen, desktop, clock, ticker};
 
-  std::filesystem::path dir_;
+  std::unique_ptr<TempDir> dir_;
 
  private:
   std::thread loop_;
@@ -500,7 +500,7 @@ TEST_F(LoopTest, StorageFailures) {
     EXPECT_EQ(m[0].rfind(stitch ? "DB-Fehler: " : "DB-Fehler Mon 0: ", 0), 0u) << m[0];
     if (!stitch) EXPECT_EQ(m[1].rfind("DB-Fehler Mon 1: ", 0), 0u) << m[1];
     EXPECT_EQ(statuses().size(), 1u);
-    ASSERT_TRUE(db::Open(dir_.string()));
+    ASSERT_TRUE(db::Open(dbDir()));
     tickAt(4s);
     EXPECT_EQ(rows().size(), stitch ? 1u : 2u);
     EXPECT_EQ(statuses().back().first, stitch ? 1 : 2);
