@@ -10,9 +10,6 @@ namespace kestrune::capture {
 
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian RGBA words");
 
-// The vector helpers are internal and always inlined; no call crosses an ABI.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
 constexpr float kR = 0.299f, kG = 0.587f, kB = 0.114f;
@@ -22,24 +19,13 @@ constexpr float kR = 0.299f, kG = 0.587f, kB = 0.114f;
 using v8f = float __attribute__((vector_size(32)));
 using v8i = int32_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline float greyOf(uint32_t px) {
-  auto r = static_cast<float>(px & 0xff);
-  auto g = static_cast<float>((px >> 8) & 0xff);
-  auto b = static_cast<float>((px >> 16) & 0xff);
-  return (r * kR + g * kG) + b * kB;
-}
-
-[[gnu::always_inline]] inline v8f greyOf(const v8i& px) {
+// Vectors travel through references: a vector return value would change the
+// calling convention between the two compiled variants.
+[[gnu::always_inline]] inline void greyOf(const v8i& px, v8f& out) {
   v8f r = __builtin_convertvector(px & 0xff, v8f);
   v8f g = __builtin_convertvector((px >> 8) & 0xff, v8f);
   v8f b = __builtin_convertvector((px >> 16) & 0xff, v8f);
-  return (r * kR + g * kG) + b * kB;
-}
-
-[[gnu::always_inline]] inline v8i load8(const uint32_t* p) {
-  v8i v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  out = (r * kR + g * kG) + b * kB;
 }
 
 // Eight rows of eight values become eight columns (lane i of column j is
@@ -67,7 +53,11 @@ using v8i = int32_t __attribute__((vector_size(32)));
 // block is cell i from offset k on), turned so that entry j holds offset k+j
 // of all eight cells.
 [[gnu::always_inline]] inline void greyBlock(const uint32_t* const cells[8], int k, v8f r[8]) {
-  for (int i = 0; i < 8; ++i) r[i] = greyOf(load8(cells[i] + k));
+  for (int i = 0; i < 8; ++i) {
+    v8i px;
+    std::memcpy(&px, cells[i] + k, sizeof px);
+    greyOf(px, r[i]);
+  }
   transpose8(r);
 }
 
@@ -118,7 +108,8 @@ void addBand(const uint32_t* band, int64_t stride, int64_t rows, const int32_t* 
         v8i px;
         for (int i = 0; i < 8; ++i) px[i] = static_cast<int32_t>(k < w[i] ? cells[i][k] : 0);
         v8i keep = k < wv;
-        v8f grey = greyOf(px);
+        v8f grey;
+        greyOf(px, grey);
         sum += reinterpret_cast<v8f>(reinterpret_cast<v8i>(grey) & keep);
       }
     }
