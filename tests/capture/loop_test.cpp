@@ -70,7 +70,7 @@ class LoopTest : public ::testing::Test {
 
   void start(config::Config c) {
     loop_ = std::thread([this, c] {
-      result_ = Run(pause, quit, configs, [this](int64_t n, bool p) { onStatus(n, p); }, c, deps);
+      result_ = capture::Run(pause, quit, configs, [this](int64_t n, bool p) { onStatus(n, p); }, c, deps);
     });
     ticker.AwaitStart();
   }
@@ -173,9 +173,11 @@ TEST_F(LoopTest, StaticScreenStoresOnceThenOnlyReportsNoChange) {
   EXPECT_EQ(desktop.WindowInfoCalls(), 1);
 
   // A change below the threshold still counts as none; at or above it stores.
+  // One grey level more on 48 rows: the 16 thumbnail rows without pixels stay
+  // 0, so the RMSE is sqrt(3/4).
   screen.SetFrame(0, SolidFrame(64, 48, 129, 129, 129));
   tickAt(8s);
-  EXPECT_EQ(newMessages(), Messages{"Mon 0: keine Aenderung (RMSE 1.00)"});
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: keine Aenderung (RMSE 0.87)"});
   screen.SetFrame(0, SolidFrame(64, 48, 200, 200, 200));
   tickAt(10s);
   EXPECT_EQ(newMessages(), Messages{"Mon 0: notepad.exe - Bericht.txt - Editor"});
@@ -365,6 +367,7 @@ TEST_F(LoopTest, ConfigurationChange) {
   EXPECT_EQ(r[2].SessionName, FormatSessionName(t0 + 3s));
   EXPECT_EQ(r[3].SessionName, FormatSessionName(t0 + 3s));
   EXPECT_EQ(r[0].SessionName, session0);
+  newMessages();
 
   c.IntervalSeconds = 5;
   c.ChangeThreshold = 2.5;
@@ -426,7 +429,7 @@ TEST_F(LoopTest, StartFailures) {
     config::Config c = baseConfig();
     c.Monitors = k.monitors;
     clock.Set(clock.Now() + 1s);
-    Status st = Run(pause, quit, configs, nullptr, c, deps);
+    Status st = capture::Run(pause, quit, configs, nullptr, c, deps);
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().text(), k.error);
     auto m = newMessages();
@@ -435,7 +438,7 @@ TEST_F(LoopTest, StartFailures) {
   }
 
   db::Close();
-  Status st = Run(pause, quit, configs, nullptr, baseConfig(), deps);
+  Status st = capture::Run(pause, quit, configs, nullptr, baseConfig(), deps);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().text().rfind("datenbank-session erstellen: ", 0), 0u) << st.error().text();
   EXPECT_NE(st.error().cause(), nullptr);
@@ -498,7 +501,9 @@ TEST_F(LoopTest, StorageFailures) {
     auto m = newMessages();
     ASSERT_EQ(m.size(), stitch ? 1u : 2u);
     EXPECT_EQ(m[0].rfind(stitch ? "DB-Fehler: " : "DB-Fehler Mon 0: ", 0), 0u) << m[0];
-    if (!stitch) EXPECT_EQ(m[1].rfind("DB-Fehler Mon 1: ", 0), 0u) << m[1];
+    if (!stitch) {
+      EXPECT_EQ(m[1].rfind("DB-Fehler Mon 1: ", 0), 0u) << m[1];
+    }
     EXPECT_EQ(statuses().size(), 1u);
     ASSERT_TRUE(db::Open(dbDir()));
     tickAt(4s);
@@ -527,7 +532,7 @@ TEST_F(LoopTest, PauseChannelLiveness) {
   state::ResetForTest();
   Status result;
   std::thread t([&] {
-    result = Run(state::PauseCh, state::QuitCh, state::ConfigCh, [this](int64_t n, bool p) { onStatus(n, p); },
+    result = capture::Run(state::PauseCh, state::QuitCh, state::ConfigCh, [this](int64_t n, bool p) { onStatus(n, p); },
                  baseConfig(), deps);
   });
   ticker.AwaitStart();
@@ -550,7 +555,7 @@ TEST_F(LoopTest, PauseChannelLiveness) {
   config::Config c = baseConfig();
   c.Monitors = {9};
   clock.Set(t0 + 1min);
-  ASSERT_FALSE(Run(state::PauseCh, state::QuitCh, state::ConfigCh, nullptr, c, deps));
+  ASSERT_FALSE(capture::Run(state::PauseCh, state::QuitCh, state::ConfigCh, nullptr, c, deps));
   for (int i = 0; i < 3; ++i) state::TogglePause();
   EXPECT_FALSE(state::ConfigCh.send(baseConfig()));
   state::ResetForTest();
