@@ -64,11 +64,9 @@ using v8i = int32_t __attribute__((vector_size(32)));
 // Adds the rows of one band of cells to their sums, eight cells at a time.
 // starts/widths/acc are padded to a multiple of eight; padding cells have
 // width 0 and receive exact zeros.
-#if defined(__x86_64__) && defined(__ELF__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void addBand(const uint32_t* band, int64_t stride, int64_t rows, const int32_t* starts, const int32_t* widths,
-             float* acc, int groups) {
+[[gnu::always_inline]] inline void addBandBody(const uint32_t* band, int64_t stride, int64_t rows,
+                                               const int32_t* starts, const int32_t* widths, float* acc,
+                                               int groups) {
   for (int gi = 0; gi < groups; ++gi) {
     const int32_t* s = starts + 8 * gi;
     const int32_t* w = widths + 8 * gi;
@@ -115,6 +113,37 @@ void addBand(const uint32_t* band, int64_t stride, int64_t rows, const int32_t* 
     }
     std::memcpy(acc + 8 * gi, &sum, sizeof sum);
   }
+}
+
+using AddBandFn = void (*)(const uint32_t*, int64_t, int64_t, const int32_t*, const int32_t*, float*, int);
+
+void addBandPlain(const uint32_t* band, int64_t stride, int64_t rows, const int32_t* starts, const int32_t* widths,
+                  float* acc, int groups) {
+  addBandBody(band, stride, rows, starts, widths, acc, groups);
+}
+
+// The same code compiled for AVX2, picked at run time: the program must run
+// on any x86-64 machine. (No ifunc: its resolver runs before the sanitizer
+// runtimes are up.)
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void addBandAvx2(const uint32_t* band, int64_t stride, int64_t rows, const int32_t* starts,
+                                         const int32_t* widths, float* acc, int groups) {
+  addBandBody(band, stride, rows, starts, widths, acc, groups);
+}
+#endif
+
+AddBandFn pickAddBand() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return addBandAvx2;
+#endif
+  return addBandPlain;
+}
+
+void addBand(const uint32_t* band, int64_t stride, int64_t rows, const int32_t* starts, const int32_t* widths,
+             float* acc, int groups) {
+  static const AddBandFn fn = pickAddBand();
+  fn(band, stride, rows, starts, widths, acc, groups);
 }
 
 }  // namespace
