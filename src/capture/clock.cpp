@@ -73,9 +73,25 @@ ChanBase& ManualTicker::Ready() {
   {
     std::lock_guard lk(mu_);
     ++waits_;
+    if (takenAt_) lastHandling_ = std::chrono::steady_clock::now() - *takenAt_;
+    takenAt_.reset();
   }
   cv_.notify_all();
   return ticks_;
+}
+
+std::optional<TimePoint> ManualTicker::Take() {
+  auto t = ticks_.tryRecv();
+  if (t) {
+    std::lock_guard lk(mu_);
+    takenAt_ = std::chrono::steady_clock::now();
+  }
+  return t;
+}
+
+std::chrono::steady_clock::duration ManualTicker::LastTickHandling() {
+  std::lock_guard lk(mu_);
+  return lastHandling_;
 }
 
 void ManualTicker::AwaitStart() {

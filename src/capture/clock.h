@@ -84,7 +84,7 @@ class ManualTicker : public Ticker {
   void Stop() override;
   ChanBase& Ready() override;
   Deadline NextDue() override { return kNoDeadline; }
-  std::optional<TimePoint> Take() override { return ticks_.tryRecv(); }
+  std::optional<TimePoint> Take() override;
 
   // Waits until a loop that was just started waits for the first time.
   void AwaitStart();
@@ -101,6 +101,9 @@ class ManualTicker : public Ticker {
   std::chrono::seconds Period();
   int Resets();
   bool Running();
+  // How long the loop took from taking the last tick until it waited again
+  // (for benchmarks: it leaves out the hand-over between threads).
+  std::chrono::steady_clock::duration LastTickHandling();
 
  private:
   int64_t waits();
@@ -114,6 +117,8 @@ class ManualTicker : public Ticker {
   int resets_ = 0;
   bool running_ = false;
   std::chrono::seconds period_{};
+  std::optional<std::chrono::steady_clock::time_point> takenAt_;
+  std::chrono::steady_clock::duration lastHandling_{};
 };
 
 }  // namespace kestrune::capture
