@@ -1,0 +1,107 @@
+// A thin RAII layer over SQLite, private to the db module: an owning
+// connection and a move-only statement that finalizes itself. Errors carry
+// SQLite's own message and extended result code.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "common/error.h"
+
+namespace kestrune::db::sqlite {
+
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Binding is 1-based like SQLite. Text and blobs are bound without a copy:
+  // the caller keeps them alive until the statement has run. The first bind
+  // failure is reported by the next step().
+  Statement& bind(int index, int64_t value);
+  Statement& bind(int index, std::string_view text);
+  Statement& bindBlob(int index, std::span<const uint8_t> bytes);
+
+  // True while a row is available, false when done.
+  Result<bool> step();
+  // Steps until done, for statements that return no rows.
+  Status run();
+  void reset();
+
+  int columnType(int col) const;
+  int64_t columnInt64(int col) const;
+  std::string_view columnText(int col) const;
+  std::span<const uint8_t> columnBlob(int col) const;
+
+ private:
+  friend class Connection;
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  int bindRc_ = SQLITE_OK;
+};
+
+// A cached statement on loan: reset, with its bindings cleared, when the
+// lease ends, so it never keeps a read transaction open between calls.
+class StatementLease {
+ public:
+  explicit StatementLease(Statement& st) : st_(&st) {}
+  StatementLease(StatementLease&& other) noexcept : st_(std::exchange(other.st_, nullptr)) {}
+  StatementLease& operator=(StatementLease&&) = delete;
+  StatementLease(const StatementLease&) = delete;
+  StatementLease& operator=(const StatementLease&) = delete;
+  ~StatementLease() {
+    if (st_ != nullptr) st_->reset();
+  }
+  Statement* operator->() const { return st_; }
+  Statement& operator*() const { return *st_; }
+
+ private:
+  Statement* st_;
+};
+
+class Connection {
+ public:
+  // Opens (and creates) the file by its bare path, read-write, no URI.
+  static Result<Connection> open(const std::string& path);
+
+  // Runs a text that may hold several statements.
+  Status exec(const char* sql);
+  Result<Statement> prepare(std::string_view sql);
+  // A statement prepared once and kept for the connection's life, for the
+  // statements that run once per screenshot.
+  Result<StatementLease> cached(const std::string& sql);
+  // Rows changed by the last INSERT, UPDATE or DELETE on this connection.
+  int64_t changes() const;
+  int64_t lastInsertId() const;
+
+  // The connection's current error as an Error.
+  Error error(int rc) const;
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  };
+  explicit Connection(sqlite3* db) : db_(db) {}
+
+  std::unique_ptr<sqlite3, Closer> db_;
+  // Declared after db_ so that the statements are finalized first.
+  std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
+};
+
+// Builds an Error from a result code and a message; a unique-constraint
+// violation gets kind AlreadyExists, a full disk kind Io.
+Error makeError(int rc, const char* msg);
+
+}  // namespace kestrune::db::sqlite

@@ -1,0 +1,289 @@
+#include "db/db.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "db/handle.h"
+
+namespace kestrune::db {
+
+namespace {
+
+struct Handle {
+  std::mutex mu;
+  std::optional<sqlite::Connection> conn;
+};
+
+// Never destroyed: a detached export worker may still be inside a call when
+// the process ends.
+Handle& handle() {
+  static Handle* h = new Handle;
+  return *h;
+}
+
+constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS sessions ("
+    " id INTEGER PRIMARY KEY,"
+    " name TEXT NOT NULL UNIQUE,"
+    " started_at INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS screenshots ("
+    " id INTEGER PRIMARY KEY,"
+    " session_id INTEGER NOT NULL REFERENCES sessions(id),"
+    " captured_at INTEGER NOT NULL,"
+    " window_title TEXT NOT NULL DEFAULT '',"
+    " process_name TEXT NOT NULL DEFAULT '',"
+    " monitor_count INTEGER NOT NULL DEFAULT 1,"
+    " width INTEGER NOT NULL DEFAULT 0,"
+    " height INTEGER NOT NULL DEFAULT 0,"
+    " jpeg_data BLOB NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS idx_ss_time ON screenshots(captured_at);";
+
+constexpr std::string_view kListQuery =
+    "SELECT s.id, ss.name, s.captured_at, s.window_title, s.process_name, s.monitor_count, s.width, s.height"
+    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
+    " ORDER BY s.captured_at ASC";
+
+constexpr std::string_view kFilteredQuery =
+    "SELECT s.id, ss.name, s.captured_at, s.window_title, s.process_name, s.monitor_count, s.width, s.height"
+    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
+    " WHERE s.window_title LIKE ? OR s.process_name LIKE ?"
+    " ORDER BY s.captured_at ASC";
+
+// Creates the directory chain, each new level private to the user (the
+// directory holds screen contents).
+Status createDirs(const std::filesystem::path& dir) {
+#ifdef _WIN32
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return fail(Error("mkdir " + dir.string() + ": " + ec.message(), ErrorKind::Io, ec.value()));
+  return {};
+#else
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return failErrno("mkdir " + dir.string(), ENOTDIR);
+  }
+  const auto parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) {
+    if (auto s = createDirs(parent); !s) return s;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return failErrno("mkdir " + dir.string(), errno);
+  return {};
+#endif
+}
+
+// A new database file and SQLite's companion files (which copy its mode) are
+// created readable by the user only.
+Status createPrivateFile(const std::filesystem::path& path) {
+#ifndef _WIN32
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno != EEXIST) {
+    return failErrno("open " + path.string(), errno);
+  }
+#else
+  (void)path;
+#endif
+  return {};
+}
+
+Result<int64_t> intColumn(const sqlite::Statement& st, int col, const char* name) {
+  if (st.columnType(col) == SQLITE_INTEGER) return st.columnInt64(col);
+  return fail(fmt::format("spalte {} (index {}): wert ist keine ganze zahl", name, col), ErrorKind::Invalid);
+}
+
+Result<std::string> textColumn(const sqlite::Statement& st, int col, const char* name) {
+  if (st.columnType(col) == SQLITE_NULL) {
+    return fail(fmt::format("spalte {} (index {}): NULL statt text", name, col), ErrorKind::Invalid);
+  }
+  return std::string(st.columnText(col));
+}
+
+Result<Screenshot> readScreenshot(const sqlite::Statement& st) {
+  Screenshot s;
+  auto id = intColumn(st, 0, "id");
+  if (!id) return fail(id.error());
+  s.ID = *id;
+  auto name = textColumn(st, 1, "name");
+  if (!name) return fail(name.error());
+  s.SessionName = std::move(*name);
+  auto at = intColumn(st, 2, "captured_at");
+  if (!at) return fail(at.error());
+  s.CapturedAt = FromUnixMs(*at);
+  auto title = textColumn(st, 3, "window_title");
+  if (!title) return fail(title.error());
+  s.WindowTitle = std::move(*title);
+  auto proc = textColumn(st, 4, "process_name");
+  if (!proc) return fail(proc.error());
+  s.ProcessName = std::move(*proc);
+  auto mc = intColumn(st, 5, "monitor_count");
+  if (!mc) return fail(mc.error());
+  s.MonitorCount = *mc;
+  auto w = intColumn(st, 6, "width");
+  if (!w) return fail(w.error());
+  s.Width = *w;
+  auto h = intColumn(st, 7, "height");
+  if (!h) return fail(h.error());
+  s.Height = *h;
+  return s;
+}
+
+// Holds the connection for the whole list, so inserts wait until it is read.
+Result<std::vector<Screenshot>> listQuery(std::string_view sql, const std::string* pattern) {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  auto st = locked->conn.prepare(sql);
+  if (!st) return fail(st.error());
+  if (pattern != nullptr) st->bind(1, *pattern).bind(2, *pattern);
+  std::vector<Screenshot> out;
+  for (;;) {
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) return out;
+    auto s = readScreenshot(*st);
+    if (!s) return fail(s.error());
+    out.push_back(std::move(*s));
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+Result<Locked> acquire() {
+  Handle& h = handle();
+  std::unique_lock lk(h.mu);
+  if (!h.conn) return fail("database is closed");
+  return Locked{std::move(lk), *h.conn};
+}
+
+Status deleteOrphanedSessions(sqlite::Connection& conn) {
+  // The newest session is spared: the capture loop may have opened it and
+  // not stored its first screenshot yet. Removing it would hide every later
+  // screenshot of that session from the lists.
+  return conn.exec(
+      "DELETE FROM sessions WHERE id NOT IN (SELECT DISTINCT session_id FROM screenshots)"
+      " AND id <> (SELECT MAX(id) FROM sessions)");
+}
+
+}  // namespace detail
+
+Status Open(const std::string& outputDir) {
+  const std::filesystem::path dir(outputDir);
+  if (auto s = createDirs(dir); !s) return s;
+  const auto path = dir / kFileName;
+  if (auto s = createPrivateFile(path); !s) return s;
+
+  auto conn = sqlite::Connection::open(path.string());
+  if (!conn) return fail(conn.error());
+  if (auto s = conn->exec(kPragmas); !s) return s;
+  if (auto s = conn->exec(kSchema); !s) return s;
+
+  Handle& h = handle();
+  std::lock_guard lk(h.mu);
+  h.conn = std::move(*conn);  // a second Open replaces (and closes) the first
+  return {};
+}
+
+Result<int64_t> NewSession(const std::string& name) {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  auto st = locked->conn.prepare("INSERT INTO sessions (name, started_at) VALUES (?, ?)");
+  if (!st) return fail(st.error());
+  const auto secs = std::chrono::floor<std::chrono::seconds>(Clock::now()).time_since_epoch().count();
+  st->bind(1, name).bind(2, static_cast<int64_t>(secs));
+  if (auto s = st->run(); !s) return fail(s.error());
+  return locked->conn.lastInsertId();
+}
+
+Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& windowTitle,
+              const std::string& processName, int64_t monitorCount, int64_t width, int64_t height,
+              std::span<const uint8_t> jpeg) {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  auto lease = locked->conn.cached(
+      "INSERT INTO screenshots (session_id, captured_at, window_title, process_name, monitor_count, width, height,"
+      " jpeg_data) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  st.bind(1, sessionId)
+      .bind(2, ToUnixMs(capturedAt))
+      .bind(3, windowTitle)
+      .bind(4, processName)
+      .bind(5, monitorCount)
+      .bind(6, width)
+      .bind(7, height)
+      .bindBlob(8, jpeg);
+  return st.run();
+}
+
+Result<std::vector<Screenshot>> List() { return listQuery(kListQuery, nullptr); }
+
+Result<std::vector<Screenshot>> ListFiltered(const std::string& search) {
+  if (search.empty()) return List();
+  // No escaping: per-cent and underscore in the search act as wildcards.
+  const std::string pattern = "%" + search + "%";
+  return listQuery(kFilteredQuery, &pattern);
+}
+
+Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  auto lease = locked->conn.cached("SELECT jpeg_data FROM screenshots WHERE id = ?");
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  st.bind(1, id);
+  auto row = st.step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail("no rows in result set", ErrorKind::NoRows);
+  const auto bytes = st.columnBlob(0);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+Result<std::vector<ProcessStat>> ProcessStats(TimePoint since) {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  auto st = locked->conn.prepare(
+      "SELECT process_name, COUNT(*) AS cnt FROM screenshots WHERE captured_at > ?"
+      " GROUP BY process_name ORDER BY cnt DESC LIMIT 30");
+  if (!st) return fail(st.error());
+  st->bind(1, ToUnixMs(since));
+  std::vector<ProcessStat> out;
+  for (;;) {
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) return out;
+    auto name = textColumn(*st, 0, "process_name");
+    if (!name) return fail(name.error());
+    out.push_back(ProcessStat{std::move(*name), st->columnInt64(1)});
+  }
+}
+
+Result<Totals> Stats() {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  auto st = locked->conn.prepare("SELECT COUNT(*), COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots");
+  if (!st) return fail(st.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail("no rows in result set", ErrorKind::NoRows);
+  return Totals{st->columnInt64(0), st->columnInt64(1)};
+}
+
+void Close() {
+  Handle& h = handle();
+  std::lock_guard lk(h.mu);
+  h.conn.reset();
+}
+
+}  // namespace kestrune::db

@@ -1,0 +1,220 @@
+#include "db/retention.h"
+
+#include <ctime>
+
+#include "db/dbtest.h"
+
+namespace kestrune::db {
+namespace {
+
+using kestrune::testing::DbTest;
+using kestrune::testing::logMessages;
+using kestrune::testing::RawDb;
+using std::chrono::hours;
+using std::chrono::minutes;
+
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~ZoneGuard() {
+    if (old_) {
+      ::setenv("TZ", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+constexpr int64_t kMiB = 1 << 20;
+constexpr int64_t kPage = 4096;
+
+TEST(VacuumDue, DecidesByFreeBytesAndFreeShare) {
+  struct Case {
+    const char* name;
+    int64_t fileMiB, freeMiB;
+    std::optional<int64_t> want;
+  };
+  const Case cases[] = {
+      {"100 MiB with 30 MiB free: below 64 MiB", 100, 30, std::nullopt},
+      {"1000 MiB with 150 MiB free: only 15 %", 1000, 150, std::nullopt},
+      {"400 MiB with 100 MiB free: 25 %", 400, 100, 25},
+      {"320 MiB with 64 MiB free: both exactly at the edge", 320, 64, 20},
+      {"80 MiB all but 1 MiB free", 80, 79, 98},
+      {"empty file", 0, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const PageCounts p{c.fileMiB * kMiB / kPage, c.freeMiB * kMiB / kPage, kPage};
+    EXPECT_EQ(vacuumDue(p), c.want) << c.name;
+  }
+  // One page short of 64 MiB free.
+  EXPECT_EQ(vacuumDue({100, kVacuumMinFreeBytes / kPage - 1, kPage}), std::nullopt);
+}
+
+TEST_F(DbTest, CleanupCutsOffAtTheSameClockTimeCalendarDaysBack) {
+  ZoneGuard berlin("Europe/Berlin");
+  struct Case {
+    const char* name;
+    int y, m, d;        // now, at 10:15 local
+    int cy, cm, cd;     // the expected cut-off date, at 10:15 local
+    hours distance;     // now minus cut-off
+  };
+  const Case cases[] = {
+      {"across the spring change", 2024, 4, 10, 2024, 3, 11, hours(30 * 24 - 1)},
+      {"across the autumn change", 2024, 11, 5, 2024, 10, 6, hours(30 * 24 + 1)},
+      {"within summer time", 2024, 8, 20, 2024, 7, 21, hours(30 * 24)},
+  };
+  const int64_t sid = session("s");
+  for (const auto& c : cases) {
+    const TimePoint now = LocalMidnight(c.y, c.m, c.d) + hours(10) + minutes(15);
+    const TimePoint cutoff = LocalMidnight(c.cy, c.cm, c.cd) + hours(10) + minutes(15);
+    ASSERT_EQ(now - cutoff, c.distance) << c.name;
+    const int64_t at = ToUnixMs(cutoff);
+    insert(sid, at - 1, "before", "p");
+    insert(sid, at, "at", "p");
+    insert(sid, at + 1, "after", "p");
+
+    auto n = CleanupAt(now, 30);
+    ASSERT_TRUE(n) << n.error().text();
+    EXPECT_EQ(*n, 1) << c.name;
+    auto all = List();
+    ASSERT_TRUE(all);
+    std::vector<std::string> left;
+    for (const auto& s : *all) left.push_back(s.WindowTitle);
+    EXPECT_EQ(left, (std::vector<std::string>{"at", "after"})) << c.name;
+    RawDb(dbPath()).exec("DELETE FROM screenshots");
+  }
+}
+
+TEST_F(DbTest, CleanupWithNothingOldDeletesAndLogsNothing) {
+  const int64_t sid = session("s");
+  insert(sid, ToUnixMs(NowMs()), "now", "p");
+  for (const int days : {30, 1, 0, -5}) {
+    auto n = Cleanup(days);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(*n, 0) << days;
+  }
+  EXPECT_TRUE(logMessages().empty());
+  EXPECT_EQ(Stats()->Count, 1);
+}
+
+TEST_F(DbTest, CleanupRemovesOldShotsAndEmptiedSessionsAndLogs) {
+  const int64_t old = ToUnixMs(AddCalendarDays(NowMs(), -40));
+  const int64_t recent = ToUnixMs(NowMs());
+  const int64_t a = session("a");  // only old shots: goes
+  const int64_t b = session("b");  // one old, one recent: stays
+  const int64_t c = session("c");  // the newest session, still empty: stays
+  insert(a, old, "", "p");
+  insert(a, old + 1, "", "p");
+  insert(b, old + 2, "", "p");
+  insert(b, recent, "", "p");
+
+  auto n = Cleanup(30);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 3);
+  EXPECT_EQ(logMessages(), (std::vector<std::string>{"Retention: 3 Screenshots geloescht (aelter als 30 Tage)"}));
+  RawDb raw(dbPath());
+  EXPECT_EQ(raw.text("SELECT group_concat(name, ',') FROM (SELECT name FROM sessions ORDER BY id)"), "b,c");
+
+  // The capture loop's newest session keeps working after a clean-up.
+  insert(c, recent + 5, "later", "p");
+  auto all = List();
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ((*all)[1].SessionName, "c");
+}
+
+TEST_F(DbTest, RangeBoundsAreInclusiveAndCountAgreesWithDelete) {
+  const int64_t a = session("a");
+  const int64_t b = session("b");
+  insert(a, 100, "", "p", std::vector<uint8_t>(10));
+  insert(a, 200, "", "p", std::vector<uint8_t>(20));
+  insert(b, 200, "", "p", std::vector<uint8_t>(30));
+  insert(b, 300, "", "p", std::vector<uint8_t>(40));
+  insert(session("newest"), 400, "", "p", std::vector<uint8_t>(50));
+
+  struct Case {
+    int64_t from, to, count, bytes;
+  };
+  const Case cases[] = {{200, 200, 2, 50}, {0, 99, 0, 0}, {100, 300, 4, 100}, {301, 399, 0, 0}, {300, 100, 0, 0}};
+  for (const auto& c : cases) {
+    auto t = CountRange(c.from, c.to);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Count, c.count) << c.from << ".." << c.to;
+    EXPECT_EQ(t->Bytes, c.bytes) << c.from << ".." << c.to;
+  }
+
+  auto n = DeleteRange(100, 200);  // both of a, one of b
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 3);
+  auto zero = DeleteRange(0, 99);
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(*zero, 0);
+  EXPECT_EQ(logMessages(), (std::vector<std::string>{"Manuell geloescht: 3 Screenshots im gewaehlten Bereich"}));
+  RawDb raw(dbPath());
+  EXPECT_EQ(raw.text("SELECT group_concat(name, ',') FROM (SELECT name FROM sessions ORDER BY id)"), "b,newest");
+  EXPECT_EQ(CountRange(0, 1000)->Count, 2);
+}
+
+// A file past both thresholds: 1 MiB images, most of them deleted.
+TEST_F(DbTest, DeletionsCompactALargeFileAndLogInTheirOrder) {
+  const int64_t sid = session("s");
+  const auto image = kestrune::testing::bytesFor(1, kMiB);
+  const int64_t old = ToUnixMs(AddCalendarDays(NowMs(), -60));
+  for (int i = 0; i < 80; ++i) insert(sid, old + i, "", "p", image);
+  insert(sid, ToUnixMs(NowMs()), "", "p", image);
+  const int64_t pagesBefore = RawDb(dbPath()).num("PRAGMA page_count");
+
+  auto n = Cleanup(30);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 80);
+  auto msgs = logMessages();
+  ASSERT_EQ(msgs.size(), 3u);
+  EXPECT_EQ(msgs[0], "Retention: 80 Screenshots geloescht (aelter als 30 Tage)");
+  EXPECT_TRUE(msgs[1].starts_with("Vacuum: 9")) << msgs[1];
+  EXPECT_TRUE(msgs[1].ends_with("% der Datenbank frei, komprimiere...")) << msgs[1];
+  EXPECT_EQ(msgs[2], "Datenbank komprimiert (VACUUM)");
+  {
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.num("PRAGMA freelist_count"), 0);
+    EXPECT_LT(raw.num("PRAGMA page_count") * 10, pagesBefore);
+  }
+
+  eventlog::Clear();
+  for (int i = 0; i < 70; ++i) insert(sid, 1000 + i, "", "p", image);
+  auto d = DeleteRange(1000, 2000);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(*d, 70);
+  msgs = logMessages();
+  ASSERT_EQ(msgs.size(), 3u);
+  EXPECT_TRUE(msgs[0].starts_with("Vacuum: ")) << msgs[0];
+  EXPECT_EQ(msgs[1], "Datenbank komprimiert (VACUUM)");
+  EXPECT_EQ(msgs[2], "Manuell geloescht: 70 Screenshots im gewaehlten Bereich");
+
+  // A small deletion from a compact file leaves it alone.
+  eventlog::Clear();
+  ASSERT_EQ(*Cleanup(1) + *DeleteRange(0, ToUnixMs(NowMs()) + 1000), 1);
+  EXPECT_EQ(logMessages(), (std::vector<std::string>{"Manuell geloescht: 1 Screenshots im gewaehlten Bereich"}));
+
+  ASSERT_TRUE(Vacuum());
+  EXPECT_EQ(logMessages().back(), "Datenbank komprimiert (VACUUM)");
+  EXPECT_EQ(RawDb(dbPath()).text("PRAGMA integrity_check"), "ok");
+}
+
+TEST(Retention, OperationsFailOnAClosedDatabase) {
+  EXPECT_FALSE(Cleanup(30));
+  EXPECT_FALSE(CountRange(0, 1));
+  EXPECT_FALSE(DeleteRange(0, 1));
+  EXPECT_FALSE(Vacuum());
+  MaybeVacuum();  // silent
+}
+
+}  // namespace
+}  // namespace kestrune::db

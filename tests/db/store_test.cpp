@@ -1,0 +1,291 @@
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+
+#include "db/dbtest.h"
+
+namespace kestrune::db {
+namespace {
+
+using kestrune::testing::DbTest;
+using kestrune::testing::RawDb;
+using kestrune::testing::TempDir;
+
+std::vector<int64_t> ids(const std::vector<Screenshot>& shots) {
+  std::vector<int64_t> out;
+  for (const auto& s : shots) out.push_back(s.ID);
+  return out;
+}
+
+TEST_F(DbTest, EmptyDatabaseGivesEmptyResults) {
+  auto all = List();
+  ASSERT_TRUE(all);
+  EXPECT_TRUE(all->empty());
+  auto found = ListFiltered("chrome");
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->empty());
+  auto totals = Stats();
+  ASSERT_TRUE(totals);
+  EXPECT_EQ(totals->Count, 0);
+  EXPECT_EQ(totals->Bytes, 0);
+  auto stats = ProcessStats(FromUnixMs(0));
+  ASSERT_TRUE(stats);
+  EXPECT_TRUE(stats->empty());
+}
+
+TEST(DbOpen, CreatesPrivateDirectoryChainAndFiles) {
+  TempDir tmp;
+  const std::string dir = tmp / "a/b/out";
+  ASSERT_TRUE(Open(dir));
+  for (const std::string& level : {tmp / "a", tmp / "a/b", dir}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(level.c_str(), &st), 0) << level;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << level;
+  }
+  // The WAL companions exist while the database is open and copy its mode.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string file = dir + "/recorder.db" + suffix;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
+  RawDb raw(dir + "/recorder.db");
+  EXPECT_EQ(raw.text("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(raw.text("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'screenshots'"),
+            "idx_ss_time");
+  Close();
+}
+
+TEST(DbOpen, ExistingDirectoryAndDatabaseKeepTheirContents) {
+  TempDir tmp;
+  ASSERT_TRUE(Open(tmp.str()));
+  auto sid = NewSession("s1");
+  ASSERT_TRUE(sid);
+  ASSERT_TRUE(Insert(*sid, FromUnixMs(1000), "t", "p", 1, 1, 1, std::vector<uint8_t>{9}));
+  Close();
+  ASSERT_TRUE(Open(tmp.str()));
+  auto all = List();
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 1u);
+  EXPECT_EQ((*all)[0].SessionName, "s1");
+  Close();
+}
+
+TEST(DbOpen, PathThatIsAFileFails) {
+  TempDir tmp;
+  std::ofstream(tmp / "file") << "x";
+  auto s = Open(tmp / "file");
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().text().find("mkdir"), std::string::npos) << s.error().text();
+}
+
+TEST(DbOpen, CorruptFileFailsWithAnError) {
+  // A real database with enough rows to span many pages, then damaged.
+  TempDir good;
+  ASSERT_TRUE(Open(good.str()));
+  auto sid = NewSession("s");
+  ASSERT_TRUE(sid);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(Insert(*sid, FromUnixMs(i), "t", "p", 1, 1, 1, kestrune::testing::bytesFor(i, 8000)));
+  }
+  Close();
+  const auto size = std::filesystem::file_size(good / "recorder.db");
+
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"not a database", [](const std::string& p) { std::ofstream(p, std::ios::trunc) << std::string(5000, 'x'); }},
+      {"truncated in the header", [](const std::string& p) { std::filesystem::resize_file(p, 50); }},
+      {"truncated to half", [&](const std::string& p) { std::filesystem::resize_file(p, size / 2); }},
+      {"truncated to one page", [](const std::string& p) { std::filesystem::resize_file(p, 4096); }},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    std::filesystem::copy_file(good / "recorder.db", tmp / "recorder.db");
+    c.damage(tmp / "recorder.db");
+    auto s = Open(tmp.str());
+    EXPECT_FALSE(s) << c.name;
+    if (!s) {
+      EXPECT_FALSE(s.error().text().empty()) << c.name;
+    }
+    Close();
+  }
+}
+
+TEST_F(DbTest, InsertAndListRoundTrip) {
+  const int64_t before = std::chrono::floor<std::chrono::seconds>(Clock::now()).time_since_epoch().count();
+  const int64_t sid = session("2024-05-01_10-00-00");
+  const int64_t after = std::chrono::floor<std::chrono::seconds>(Clock::now()).time_since_epoch().count();
+  const auto jpeg = kestrune::testing::bytesFor(7, 150 * 1024);
+  const int64_t ms = 1714557600123;  // a millisecond that is not a whole second
+  ASSERT_TRUE(Insert(sid, FromUnixMs(ms), "Titel \xc3\xa4 \"x\"", "firefox.exe", 2, 3840, 1080, jpeg));
+
+  auto all = List();
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 1u);
+  const Screenshot& s = (*all)[0];
+  EXPECT_EQ(s.SessionName, "2024-05-01_10-00-00");
+  EXPECT_EQ(ToUnixMs(s.CapturedAt), ms);
+  EXPECT_EQ(s.WindowTitle, "Titel \xc3\xa4 \"x\"");
+  EXPECT_EQ(s.ProcessName, "firefox.exe");
+  EXPECT_EQ(s.MonitorCount, 2);
+  EXPECT_EQ(s.Width, 3840);
+  EXPECT_EQ(s.Height, 1080);
+
+  auto bytes = LoadJPEG(s.ID);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, jpeg);
+
+  auto totals = Stats();
+  ASSERT_TRUE(totals);
+  EXPECT_EQ(totals->Count, 1);
+  EXPECT_EQ(totals->Bytes, static_cast<int64_t>(jpeg.size()));
+
+  RawDb raw(dbPath());
+  EXPECT_EQ(raw.num("SELECT captured_at FROM screenshots"), ms);
+  const int64_t started = raw.num("SELECT started_at FROM sessions");
+  EXPECT_GE(started, before);  // seconds, not milliseconds
+  EXPECT_LE(started, after);
+}
+
+TEST_F(DbTest, EmptyTextsAndEmptyImageAreStored) {
+  const int64_t sid = session("s");
+  ASSERT_TRUE(Insert(sid, FromUnixMs(5), "", "", 1, 0, 0, {}));
+  auto all = List();
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 1u);
+  EXPECT_EQ((*all)[0].WindowTitle, "");
+  auto bytes = LoadJPEG((*all)[0].ID);
+  ASSERT_TRUE(bytes);
+  EXPECT_TRUE(bytes->empty());
+}
+
+TEST_F(DbTest, TakenSessionNameFailsWithAlreadyExists) {
+  const int64_t first = session("2024-05-01_10-00-00");
+  EXPECT_GT(first, 0);
+  auto second = NewSession("2024-05-01_10-00-00");
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().kind(), ErrorKind::AlreadyExists) << second.error().text();
+  auto third = NewSession("2024-05-01_10-00-00_2");
+  ASSERT_TRUE(third);
+  EXPECT_NE(*third, first);
+}
+
+TEST_F(DbTest, ListIsOrderedByCaptureTimeAndSkipsShotsWithoutSession) {
+  const int64_t a = session("a");
+  const int64_t b = session("b");
+  insert(b, 3000, "third", "p");
+  insert(a, 1000, "first", "p");
+  insert(b, 2000, "second", "p");
+  RawDb raw(dbPath());
+  raw.exec("INSERT INTO screenshots (session_id, captured_at, jpeg_data) VALUES (999, 1500, x'00')");
+
+  auto all = List();
+  ASSERT_TRUE(all);
+  std::vector<std::string> titles;
+  for (const auto& s : *all) titles.push_back(s.WindowTitle);
+  EXPECT_EQ(titles, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(Stats()->Count, 4);  // the orphan is still counted
+}
+
+TEST_F(DbTest, ListFilteredUsesLikeSemantics) {
+  const int64_t sid = session("s");
+  insert(sid, 1, "Google - chrome", "other.exe");  // id 1
+  insert(sid, 2, "Tabelle", "Chrome.exe");         // id 2
+  insert(sid, 3, "Rechnung 500 Euro", "x.exe");    // id 3
+  insert(sid, 4, "Datei a_b", "y.exe");            // id 4
+  insert(sid, 5, "\xc3\xbc" "bersicht", "z.exe");  // id 5, lower-case u umlaut
+  insert(sid, 6, "nichts", "NOTEPAD.EXE");         // id 6
+
+  struct Case {
+    std::string search;
+    std::vector<int64_t> want;
+  };
+  const std::vector<Case> cases = {
+      {"chrome", {1, 2}},                // ASCII letters ignore case, title or process
+      {"50%", {3}},                      // the per-cent sign is a wildcard
+      {"a_b", {4}},                      // underscore is a wildcard for one character
+      {"T_belle", {2}},
+      {"\xc3\x9c" "bersicht", {}},       // upper-case umlaut does not match lower-case
+      {"\xc3\xbc" "bersicht", {5}},
+      {"notepad", {6}},
+      {"'; DROP TABLE screenshots; --", {}},  // a bound parameter, never SQL
+  };
+  for (const auto& c : cases) {
+    auto got = ListFiltered(c.search);
+    ASSERT_TRUE(got) << c.search;
+    EXPECT_EQ(ids(*got), c.want) << c.search;
+  }
+  auto all = List();
+  auto unfiltered = ListFiltered("");
+  ASSERT_TRUE(all && unfiltered);
+  EXPECT_EQ(ids(*unfiltered), ids(*all));
+  EXPECT_EQ(all->size(), 6u);
+}
+
+TEST_F(DbTest, RowThatFailsToConvertEndsTheList) {
+  const int64_t sid = session("s");
+  insert(sid, 1, "a", "p");
+  insert(sid, 2, "b", "p");
+  RawDb raw(dbPath());
+  raw.exec("UPDATE screenshots SET captured_at = 'gestern' WHERE id = 2");
+  for (const std::string& search : {std::string(), std::string("p")}) {
+    auto got = ListFiltered(search);
+    ASSERT_FALSE(got) << search;
+    EXPECT_NE(got.error().text().find("captured_at"), std::string::npos) << got.error().text();
+  }
+}
+
+TEST_F(DbTest, LoadJPEGOfMissingOrDeletedIdIsNoRows) {
+  const int64_t sid = session("s");
+  insert(sid, 1, "a", "p");
+  RawDb raw(dbPath());
+  raw.exec("DELETE FROM screenshots");
+  for (const int64_t id : {int64_t{1}, int64_t{12345}}) {
+    auto bytes = LoadJPEG(id);
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error().kind(), ErrorKind::NoRows);
+  }
+}
+
+TEST_F(DbTest, ProcessStatsCountsAfterTheBoundTopThirty) {
+  const int64_t sid = session("s");
+  // Process k has k+1 shots, at times 1000 and later.
+  for (int k = 0; k < 35; ++k) {
+    for (int j = 0; j <= k; ++j) insert(sid, 1000 + j, "", fmt::format("p{}.exe", k));
+  }
+  for (int j = 0; j < 50; ++j) insert(sid, 2000 + j, "", "");
+  insert(sid, 999, "", "late.exe");  // exactly at the bound: not counted
+
+  auto stats = ProcessStats(FromUnixMs(999));
+  ASSERT_TRUE(stats);
+  ASSERT_EQ(stats->size(), 30u);
+  EXPECT_EQ((*stats)[0].ProcessName, "");
+  EXPECT_EQ((*stats)[0].Count, 50);
+  EXPECT_EQ((*stats)[1].ProcessName, "p34.exe");
+  EXPECT_EQ((*stats)[1].Count, 35);
+  for (const auto& s : *stats) EXPECT_NE(s.ProcessName, "late.exe");
+  for (size_t i = 1; i < stats->size(); ++i) EXPECT_GE((*stats)[i - 1].Count, (*stats)[i].Count);
+}
+
+TEST(DbClosed, OperationsFailAfterClose) {
+  TempDir tmp;
+  ASSERT_TRUE(Open(tmp.str()));
+  Close();
+  Close();  // a second close is harmless
+  EXPECT_FALSE(NewSession("s"));
+  EXPECT_FALSE(Insert(1, FromUnixMs(1), "", "", 1, 1, 1, {}));
+  EXPECT_FALSE(List());
+  EXPECT_FALSE(ListFiltered("x"));
+  EXPECT_FALSE(LoadJPEG(1));
+  EXPECT_FALSE(ProcessStats(FromUnixMs(0)));
+  auto stats = Stats();
+  ASSERT_FALSE(stats);
+  EXPECT_EQ(stats.error().text(), "database is closed");
+}
+
+}  // namespace
+}  // namespace kestrune::db

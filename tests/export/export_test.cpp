@@ -1,0 +1,220 @@
+#include "export/zipexport.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <regex>
+
+#include "export/exporttest.h"
+
+namespace kestrune::zipexport {
+namespace {
+
+using kestrune::testing::DbTest;
+using kestrune::testing::exportFiles;
+using kestrune::testing::logMessages;
+using std::chrono::hours;
+using std::chrono::milliseconds;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~ZoneGuard() {
+    if (old_) {
+      ::setenv("TZ", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Size of a raw deflate stream of the bytes at a level, as zlib writes it.
+size_t deflatedSize(const std::vector<uint8_t>& in, int level) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::vector<uint8_t> out(deflateBound(&z, in.size()));
+  z.next_in = const_cast<uint8_t*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  const size_t n = z.total_out;
+  deflateEnd(&z);
+  return n;
+}
+
+std::string crcHex(const std::vector<uint8_t>& b) {
+  return fmt::format("{:08x}", crc32(0, b.data(), static_cast<uInt>(b.size())));
+}
+
+TEST(EntryName, CleansTheProcessName) {
+  ZoneGuard berlin("Europe/Berlin");
+  db::Screenshot shot;
+  shot.CapturedAt = LocalMidnight(2024, 5, 1) + hours(10) + seconds(5) + milliseconds(999);
+  struct Case {
+    std::string process, want;
+  };
+  const Case cases[] = {
+      {"chrome.exe", "2024-05-01_10-00-05_chrome.jpg"},
+      {"EXCEL.EXE", "2024-05-01_10-00-05_EXCEL.EXE.jpg"},
+      {"tool.Exe", "2024-05-01_10-00-05_tool.Exe.jpg"},
+      {".exe", "2024-05-01_10-00-05_.jpg"},
+      {"", "2024-05-01_10-00-05_.jpg"},
+      {"x.exe.exe", "2024-05-01_10-00-05_x.exe.jpg"},
+      {"a:b?c.exe", "2024-05-01_10-00-05_a_b_c.jpg"},
+      {"\"*/:<>?\\|.exe", "2024-05-01_10-00-05__________.jpg"},
+      {"B\xc3\xbcr\xc3\xb6 (x86) v1.2.exe", "2024-05-01_10-00-05_B\xc3\xbcr\xc3\xb6 (x86) v1.2.jpg"},
+  };
+  for (const auto& c : cases) {
+    shot.ProcessName = c.process;
+    EXPECT_EQ(entryName(shot), c.want) << c.process;
+  }
+  EXPECT_EQ(sanitizeFilename("chrome.exe"), "chrome.exe");
+  EXPECT_EQ(sanitizeFilename("a/b\\c|d"), "a_b_c_d");
+}
+
+TEST_F(DbTest, ExportOfEmptyDatabaseCreatesNoFile) {
+  auto r = exportAll(dir_.str());
+  EXPECT_FALSE(r);
+  EXPECT_EQ(logMessages(), (std::vector<std::string>{"ZIP-Export: keine Screenshots vorhanden"}));
+  EXPECT_TRUE(exportFiles(dir_.str()).empty());
+}
+
+TEST_F(DbTest, ExportIntoMissingDirectoryReportsTheCreationError) {
+  insert(session("s"), 1000, "t", "p.exe");
+  const std::string missing = dir_ / "gone";
+  auto r = exportAll(missing);
+  EXPECT_FALSE(r);
+  const auto msgs = logMessages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_TRUE(msgs[0].starts_with("ZIP-Export: Datei erstellen fehlgeschlagen: open " + missing + "/export_"))
+      << msgs[0];
+  EXPECT_TRUE(msgs[0].ends_with(".zip: No such file or directory")) << msgs[0];
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(ExportClosed, DatabaseErrorIsReported) {
+  eventlog::ResetForTest();
+  kestrune::testing::TempDir tmp;
+  EXPECT_FALSE(exportAll(tmp.str()));
+  EXPECT_EQ(logMessages(), (std::vector<std::string>{"ZIP-Export: DB-Fehler: database is closed"}));
+  EXPECT_TRUE(exportFiles(tmp.str()).empty());
+  eventlog::ResetForTest();
+}
+
+TEST_F(DbTest, ExportWritesEveryShotInListOrder) {
+  ZoneGuard berlin("Europe/Berlin");
+  const int64_t sid = session("s");
+  const int64_t t0 = ToUnixMs(LocalMidnight(2024, 3, 31) + hours(1) + minutes(59) + seconds(59));  // just before the change
+  const auto a = kestrune::testing::bytesFor(1, 40000, true);
+  const auto b = kestrune::testing::bytesFor(2, 30000, true);
+  const auto c = kestrune::testing::bytesFor(3, 20000);
+  // Two monitors of one tick share time and process; a third shot after
+  // the change to summer time, with a non-ASCII name.
+  insert(sid, t0 + 250, "links", "chrome.exe", a);
+  insert(sid, t0 + 250, "rechts", "chrome.exe", b);
+  insert(sid, t0 + 1000, "", "B\xc3\xbcro:1.exe", c);
+
+  const auto before = NowMs();
+  auto path = exportAll(dir_.str());
+  ASSERT_TRUE(path) << path.error().text();
+  EXPECT_EQ(logMessages(), (std::vector<std::string>{"ZIP-Export: 3 Screenshots -> " + *path}));
+  const std::string name = std::filesystem::path(*path).filename().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(export_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.zip)"))) << name;
+  EXPECT_GE(name, "export_" + FormatSessionName(before));
+  struct stat st {};
+  ASSERT_EQ(::stat(path->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  kestrune::testing::expectArchiveValid(*path, 3);
+  const auto info = kestrune::testing::zipInfo(*path);
+  EXPECT_FALSE(info.zip64End);
+  ASSERT_EQ(info.entries.size(), 3u);
+  const std::vector<std::string> names = {"2024-03-31_01-59-59_chrome.jpg", "2024-03-31_01-59-59_chrome.jpg",
+                                          "2024-03-31_03-00-00_B\xc3\xbcro_1.jpg"};
+  const std::vector<const std::vector<uint8_t>*> data = {&a, &b, &c};
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& e = info.entries[i];
+    ASSERT_EQ(e.size(), 9u);
+    EXPECT_EQ(e[0], names[i]);
+    EXPECT_EQ(e[1], "8");                    // deflate
+    EXPECT_EQ(e[2], "1980-01-01 00:00:00");  // the earliest date the writer can give
+    EXPECT_EQ(e[3], i == 2 ? "utf8" : "-");
+    EXPECT_EQ(e[4], "desc");                 // sizes and CRC after the data
+    // An extended-time field, if any, carries its flags byte but no time.
+    const auto ut = e[5].find("5455:");
+    if (ut != std::string::npos) {
+      EXPECT_EQ(e[5].substr(ut, 7), "5455:1,") << e[5];
+    }
+    EXPECT_EQ(e[6], std::to_string(data[i]->size()));
+    EXPECT_EQ(e[7], crcHex(*data[i]));
+  }
+  // Level 5, told apart from its neighbours by the compressed size.
+  ASSERT_NE(deflatedSize(a, 1), deflatedSize(a, 9));
+  EXPECT_EQ(info.entries[0][8], std::to_string(deflatedSize(a, 5)));
+  EXPECT_EQ(info.entries[2][8], std::to_string(deflatedSize(c, 5)));
+}
+
+TEST_F(DbTest, ExportsInTheSameSecondGetDistinctNames) {
+  insert(session("s"), 1000, "t", "p.exe");
+  // Archives already named after this second and the next two: none of
+  // them may be touched.
+  const TimePoint now = NowMs();
+  std::vector<std::string> taken;
+  for (int i = 0; i < 3; ++i) {
+    taken.push_back(dir_ / ("export_" + FormatSessionName(now + seconds(i)) + ".zip"));
+    std::ofstream(taken.back()) << "keep";
+  }
+  auto first = exportAll(dir_.str());
+  auto second = exportAll(dir_.str());
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  EXPECT_TRUE(first->ends_with("_2.zip")) << *first;
+  for (const auto& p : taken) {
+    std::ifstream in(p);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "keep") << p;
+  }
+  kestrune::testing::expectArchiveValid(*first, 1);
+  kestrune::testing::expectArchiveValid(*second, 1);
+}
+
+// The file-size limit stands in for a full disk: writes past it fail.
+TEST_F(DbTest, FailedWriteIsReportedAndLeavesNoArchive) {
+  const int64_t sid = session("s");
+  for (int i = 0; i < 20; ++i) insert(sid, 1000 + i, "t", "p.exe", kestrune::testing::bytesFor(i, 64 * 1024));
+  ASSERT_TRUE(exportFiles(dir_.str()).empty());
+
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 256 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto r = exportAll(dir_.str());
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(r);
+  const auto msgs = logMessages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_TRUE(msgs[0].starts_with("ZIP-Export: Schreiben fehlgeschlagen: ")) << msgs[0];
+  EXPECT_NE(msgs[0].find("File too large"), std::string::npos) << msgs[0];
+  EXPECT_TRUE(exportFiles(dir_.str()).empty());
+}
+
+}  // namespace
+}  // namespace kestrune::zipexport
