@@ -88,9 +88,10 @@ TEST(Downsample, MatchesTheReadingOrderSumBitForBit) {
     int width, height, w, h;
   } cases[] = {
       {1920, 1080, 64, 64},  // 30-pixel cells
-      {1366, 768, 64, 64},   // cells of two widths
-      {1280, 1024, 64, 64},  // cells of 20, below the vector block
-      {3200, 1080, 64, 64},  // stitched
+      {1366, 200, 64, 64},   // cells of two widths
+      {1280, 130, 64, 64},   // cells of 20: whole blocks and an overlapping one
+      {3200, 70, 64, 64},    // stitched: cells of 50
+      {300, 64, 64, 64},     // cells of 4 and 5, narrower than a block
       {640, 480, 13, 5},     // a cell count that is not a multiple of eight
       {32, 20, 64, 64},      // narrower and lower than the thumbnail
       {1, 1, 64, 64},
