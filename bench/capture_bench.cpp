@@ -4,7 +4,8 @@
 //   a tick that stores   vs a bare TurboJPEG encode + a bare sqlite3 insert
 //   a tick with no change vs downsample alone
 // Ticks run through the real loop (scripted screen, manual ticker, a real
-// database in a temp dir). Prints medians in milliseconds and the ratios.
+// database in a temp dir). Prints medians of processor time in milliseconds
+// and the ratios.
 #include <sqlite3.h>
 #include <turbojpeg.h>
 #include <unistd.h>
@@ -35,7 +36,8 @@ constexpr int kW = 1920, kH = 1080;
 constexpr int kRounds = 31;
 
 // Times each of several bodies once per round, side by side, so that a busy
-// machine slows them alike; reports the median of each in milliseconds.
+// machine slows them alike; reports the median of each in milliseconds of
+// the thread's processor time.
 // A body either is timed from outside or reports its own time (a tick: the
 // loop's own handling time, without the hand-over between threads).
 struct Body {
@@ -51,9 +53,9 @@ std::vector<double> medians(const std::vector<Body>& bodies, const std::function
   for (int r = 0; r < kRounds; ++r) {
     if (beforeRound) beforeRound();
     for (size_t i = 0; i < bodies.size(); ++i) {
-      auto t0 = steady_clock::now();
+      auto t0 = capture::ThreadCpuTime();
       bodies[i].run();
-      double took = duration<double, std::milli>(steady_clock::now() - t0).count();
+      double took = duration<double, std::milli>(capture::ThreadCpuTime() - t0).count();
       ms[i].push_back(bodies[i].ownMs ? bodies[i].ownMs() : took);
     }
   }

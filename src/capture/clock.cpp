@@ -1,8 +1,18 @@
 #include "capture/clock.h"
 
+#include <ctime>
 #include <thread>
 
 namespace kestrune::capture {
+
+std::chrono::nanoseconds ThreadCpuTime() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0)
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+#endif
+  return std::chrono::steady_clock::now().time_since_epoch();
+}
 
 TimePoint SystemClock::Now() { return NowMs(); }
 
@@ -73,7 +83,7 @@ ChanBase& ManualTicker::Ready() {
   {
     std::lock_guard lk(mu_);
     ++waits_;
-    if (takenAt_) lastHandling_ = std::chrono::steady_clock::now() - *takenAt_;
+    if (takenAt_) lastHandling_ = ThreadCpuTime() - *takenAt_;
     takenAt_.reset();
   }
   cv_.notify_all();
@@ -84,12 +94,12 @@ std::optional<TimePoint> ManualTicker::Take() {
   auto t = ticks_.tryRecv();
   if (t) {
     std::lock_guard lk(mu_);
-    takenAt_ = std::chrono::steady_clock::now();
+    takenAt_ = ThreadCpuTime();
   }
   return t;
 }
 
-std::chrono::steady_clock::duration ManualTicker::LastTickHandling() {
+std::chrono::nanoseconds ManualTicker::LastTickHandling() {
   std::lock_guard lk(mu_);
   return lastHandling_;
 }

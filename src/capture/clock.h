@@ -39,6 +39,9 @@ class Ticker {
   virtual std::optional<TimePoint> Take() = 0;
 };
 
+// Processor time of the calling thread (wall time where there is none).
+std::chrono::nanoseconds ThreadCpuTime();
+
 class SystemClock : public Clock {
  public:
   TimePoint Now() override;
@@ -101,9 +104,10 @@ class ManualTicker : public Ticker {
   std::chrono::seconds Period();
   int Resets();
   bool Running();
-  // How long the loop took from taking the last tick until it waited again
-  // (for benchmarks: it leaves out the hand-over between threads).
-  std::chrono::steady_clock::duration LastTickHandling();
+  // The processor time the loop's thread spent from taking the last tick
+  // until it waited again (for benchmarks: it leaves out the hand-over
+  // between threads and the time other processes had the processor).
+  std::chrono::nanoseconds LastTickHandling();
 
  private:
   int64_t waits();
@@ -117,8 +121,8 @@ class ManualTicker : public Ticker {
   int resets_ = 0;
   bool running_ = false;
   std::chrono::seconds period_{};
-  std::optional<std::chrono::steady_clock::time_point> takenAt_;
-  std::chrono::steady_clock::duration lastHandling_{};
+  std::optional<std::chrono::nanoseconds> takenAt_;
+  std::chrono::nanoseconds lastHandling_{};
 };
 
 }  // namespace kestrune::capture
