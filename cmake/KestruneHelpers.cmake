@@ -15,10 +15,11 @@ function(kestrune_library name)
   kestrune_warnings(kestrune_${name})
 endfunction()
 
-# kestrune_test(name SOURCES ... LINKS ... LABELS ... [TIMEOUT s] [SERIAL]): one
-# GoogleTest executable registered with CTest under the given labels.
+# kestrune_test(name SOURCES ... LINKS ... LABELS ... [TIMEOUT s] [SERIAL]
+# [WRAPPER command...]): one GoogleTest executable registered with CTest under
+# the given labels; WRAPPER runs it through a command (e.g. a private desktop).
 function(kestrune_test name)
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT" "SOURCES;LINKS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT" "SOURCES;LINKS;LABELS;ENV;WRAPPER" ${ARGN})
   # The ThreadSanitizer build holds only the tests labelled "threads".
   if(KESTRUNE_TSAN AND NOT "threads" IN_LIST A_LABELS)
     return()
@@ -37,7 +38,7 @@ function(kestrune_test name)
   if(NOT A_LABELS)
     set(A_LABELS unit)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${A_WRAPPER} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "KESTRUNE_SOURCE_DIR=${PROJECT_SOURCE_DIR};KESTRUNE_BINARY_DIR=${PROJECT_BINARY_DIR};${A_ENV}")
   # Tests on the shared virtual desktop must not run beside each other: focus,

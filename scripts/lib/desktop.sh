@@ -40,3 +40,18 @@ desktop_start() {
   trap desktop_stop EXIT
   echo "desktop: virtual display $DISPLAY (1920x1080 + 1280x1024)"
 }
+
+# An XEmbed tray host (trayer) at the top of the left monitor, for the tray
+# tests and `scripts/run --virtual`. Call after desktop_start.
+desktop_start_tray() {
+  trayer --edge top --align left --widthtype request --height 32 --SetDockType true \
+    --monitor 0 >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  local i
+  for i in $(seq 1 100); do
+    xdotool search --classname trayer >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "desktop: trayer did not start" >&2
+  return 1
+}

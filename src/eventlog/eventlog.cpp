@@ -73,7 +73,7 @@ void Clear() {
   entries.clear();
 }
 
-std::string FormatLine(const Entry& e) { return "[" + FormatLogTime(e.Time) + "] " + e.Msg + "\n"; }
+std::string FormatLine(const Entry& e) { return fmt::format("[{}] {}\n", FormatLogTime(e.Time), e.Msg); }
 
 void ResetForTest() {
   std::lock_guard lk(mu);

@@ -21,30 +21,16 @@
 #include "common/timefmt.h"
 #include "db/db.h"
 #include "db/testbytes.h"
+#include "support/temp_dir.h"
 #include "eventlog/eventlog.h"
 
 namespace kestrune::testing {
 
-class TempDir {
+// The shared temporary directory with the shorthands these tests use.
+class TempDir : public ::TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kestrune-test-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
+  std::string str() const { return path().string(); }
+  std::string operator/(const std::string& name) const { return file(name); }
 };
 
 // A second connection to the file, for checks and for rows the module

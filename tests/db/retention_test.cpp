@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "db/dbtest.h"
+#include "tz_guard.h"
 
 namespace kestrune::db {
 namespace {
@@ -13,25 +14,6 @@ using kestrune::testing::RawDb;
 using std::chrono::hours;
 using std::chrono::minutes;
 
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~ZoneGuard() {
-    if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 constexpr int64_t kMiB = 1 << 20;
 constexpr int64_t kPage = 4096;
@@ -59,7 +41,7 @@ TEST(VacuumDue, DecidesByFreeBytesAndFreeShare) {
 }
 
 TEST_F(DbTest, CleanupCutsOffAtTheSameClockTimeCalendarDaysBack) {
-  ZoneGuard berlin("Europe/Berlin");
+  TzGuard berlin("Europe/Berlin");
   struct Case {
     const char* name;
     int y, m, d;        // now, at 10:15 local

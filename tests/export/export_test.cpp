@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "export/exporttest.h"
+#include "tz_guard.h"
 
 namespace kestrune::zipexport {
 namespace {
@@ -20,25 +21,6 @@ using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~ZoneGuard() {
-    if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 // Size of a raw deflate stream of the bytes at a level, as zlib writes it.
 size_t deflatedSize(const std::vector<uint8_t>& in, int level) {
@@ -60,7 +42,7 @@ std::string crcHex(const std::vector<uint8_t>& b) {
 }
 
 TEST(EntryName, CleansTheProcessName) {
-  ZoneGuard berlin("Europe/Berlin");
+  TzGuard berlin("Europe/Berlin");
   db::Screenshot shot;
   shot.CapturedAt = LocalMidnight(2024, 5, 1) + hours(10) + seconds(5) + milliseconds(999);
   struct Case {
@@ -115,7 +97,7 @@ TEST(ExportClosed, DatabaseErrorIsReported) {
 }
 
 TEST_F(DbTest, ExportWritesEveryShotInListOrder) {
-  ZoneGuard berlin("Europe/Berlin");
+  TzGuard berlin("Europe/Berlin");
   const int64_t sid = session("s");
   const int64_t t0 = ToUnixMs(LocalMidnight(2024, 3, 31) + hours(1) + minutes(59) + seconds(59));  // just before the change
   const auto a = kestrune::testing::bytesFor(1, 40000, true);

@@ -1,0 +1,42 @@
+// The capture loop: at every tick, grab the selected displays, drop the tick
+// when nothing visibly changed, otherwise encode and store the image.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "capture/clock.h"
+#include "common/chan.h"
+#include "common/error.h"
+#include "config/config.h"
+#include "platform/desktop.h"
+#include "platform/screen.h"
+
+namespace kestrune::capture {
+
+// Called on the loop's thread with the number of rows stored by this run and
+// the paused flag.
+using StatusFn = std::function<void(int64_t stored, bool paused)>;
+
+// What the loop needs from the outside world; all of it outlives Run.
+struct Deps {
+  platform::Screen& screen;
+  platform::Desktop& desktop;
+  Clock& clock;
+  Ticker& ticker;
+};
+
+inline constexpr std::chrono::milliseconds kGrabRetryDelay{300};
+
+// Runs until a signal on quitCh. Fails only at its start: when no session
+// can be opened or a configured display does not exist. While it runs, sends
+// on pauseCh and configCh are delivered; once it has returned they are
+// dropped instead of waiting for a receiver that is gone.
+Status Run(Chan<Signal>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& configCh, StatusFn status,
+           config::Config cfg, const Deps& deps);
+
+// The same with the real screen, desktop, clock and ticker.
+Status Run(Chan<Signal>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& configCh, StatusFn status,
+           config::Config cfg);
+
+}  // namespace kestrune::capture

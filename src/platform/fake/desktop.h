@@ -1,0 +1,28 @@
+// A scripted desktop: the foreground window and the idle time are whatever
+// the script last set.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "platform/desktop.h"
+
+namespace kestrune::platform::fake {
+
+class FakeDesktop : public Desktop {
+ public:
+  WindowInfo ActiveWindowInfo() override;
+  uint32_t IdleMs() override;
+
+  void SetWindow(std::string title, std::string process);
+  void SetIdleMs(uint32_t ms);
+  int WindowInfoCalls();
+
+ private:
+  std::mutex mu_;
+  WindowInfo window_;
+  uint32_t idleMs_ = 0;
+  int windowCalls_ = 0;
+};
+
+}  // namespace kestrune::platform::fake

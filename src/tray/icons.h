@@ -1,0 +1,13 @@
+// The two tray icons, drawn at build time by assets/icongen.cpp.
+#pragma once
+
+#include "platform/tray.h"
+
+namespace kestrune::tray {
+
+using IconData = platform::tray::Icon;
+
+extern const IconData kRecordingIcon;
+extern const IconData kPausedIcon;
+
+}  // namespace kestrune::tray

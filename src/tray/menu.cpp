@@ -1,0 +1,41 @@
+#include "tray/menu.h"
+
+#include <random>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/text.h"
+
+namespace kestrune::tray {
+
+std::string statusTitle(int64_t stored, bool paused) {
+  if (paused) return "Pausiert";
+  return fmt::format("{} Screenshots aufgenommen", stored);
+}
+
+std::string tooltipText(const db::Totals& totals) {
+  return fmt::format("{} - {} Screenshots | DB: {}", kProduct, totals.Count, FormatBytes(totals.Bytes));
+}
+
+void runDispatcher(const Sources& s, const std::function<bool(Event)>& act) {
+  std::minstd_rand rng(std::random_device{}());
+  for (;;) {
+    waitAny({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]});
+    std::vector<int> ready;
+    for (int i = 0; i < kEvents; ++i) {
+      if (s[size_t(i)]->ready()) ready.push_back(i);
+    }
+    if (ready.empty()) continue;
+    int pick = ready[std::uniform_int_distribution<size_t>(0, ready.size() - 1)(rng)];
+    if (!s[size_t(pick)]->tryRecv()) continue;
+    bool more = act(Event(pick));
+    // A click reaches us only while we wait; what came meanwhile is dropped.
+    for (int i = 0; i < kEvents; ++i) {
+      if (Event(i) != Event::Hotkey) s[size_t(i)]->tryRecv();
+    }
+    if (!more) return;
+  }
+}
+
+}  // namespace kestrune::tray

@@ -1,0 +1,122 @@
+#include "tray/tray.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "capture/capture.h"
+#include "db/db.h"
+#include "eventlog/eventlog.h"
+#include "export/zipexport.h"
+#include "platform/desktop.h"
+#include "platform/tray.h"
+#include "state/state.h"
+#include "tray/icons.h"
+#include "tray/menu.h"
+#include "ui/mainwindow.h"
+
+namespace kestrune::tray {
+
+namespace service = platform::tray;
+
+namespace {
+
+// Set once by OnReady, read by ShowPaused from any thread.
+std::atomic<service::Item*> pauseItem{nullptr};
+
+void onStatus(service::Item* status, int64_t stored, bool paused) {
+  status->SetTitle(statusTitle(stored, paused));
+  if (paused) return;
+  // A failed query shows as an empty database, as the tooltip has no room
+  // for an error.
+  auto totals = db::Stats();
+  service::SetTooltip(tooltipText(totals ? *totals : db::Totals{}));
+}
+
+void runCapture(service::Item* status) {
+  auto done = capture::Run(state::PauseCh, state::QuitCh, state::ConfigCh,
+                           [status](int64_t stored, bool paused) { onStatus(status, stored, paused); },
+                           state::Config());
+  if (!done) status->SetTitle("Fehler: " + done.error().text());
+}
+
+bool act(Event e) {
+  switch (e) {
+    case Event::Settings:
+      ui::OpenMainWindow(ui::View::Settings);
+      break;
+    case Event::Logs:
+      ui::OpenMainWindow(ui::View::Logs);
+      break;
+    case Event::Gallery:
+      ui::OpenMainWindow(ui::View::Gallery);
+      break;
+    case Event::Statistics:
+      ui::OpenMainWindow(ui::View::Statistics);
+      break;
+    case Event::Pause:
+    case Event::Hotkey:
+      state::TogglePause();
+      break;
+    case Event::Zip:
+      zipexport::ZIPAll(state::Config().OutputDir);
+      break;
+    case Event::Quit:
+      Quit();
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void OnReady() {
+  service::SetIcon(kRecordingIcon);
+  service::SetTitle(kProduct);
+  service::SetTooltip(kProduct);
+
+  service::Item* status = service::AddMenuItem("Startet...", "");
+  status->SetDisabled(true);
+  service::AddSeparator();
+  service::Item* settings = service::AddMenuItem("Einstellungen...", "");
+  service::Item* logs = service::AddMenuItem("Logs...", "");
+  service::Item* gallery = service::AddMenuItem("Galerie...", "");
+  service::Item* stats = service::AddMenuItem("Statistiken...", "");
+  service::AddSeparator();
+  service::Item* pause = service::AddMenuItem("Pausieren", "");
+  pauseItem.store(pause);
+  service::AddSeparator();
+  service::Item* zip = service::AddMenuItem("ZIP exportieren", "");
+  service::AddSeparator();
+  service::Item* quit = service::AddMenuItem("Beenden", "");
+
+  platform::StartHotkeyListener(state::HotkeyCh, [](const std::string& msg) { eventlog::AddText(msg); });
+  std::thread(runCapture, status).detach();
+
+  Sources sources = {&settings->Clicked(), &logs->Clicked(), &gallery->Clicked(), &stats->Clicked(),
+                     &pause->Clicked(),    &state::HotkeyCh,   &zip->Clicked(),     &quit->Clicked()};
+  std::thread([sources] { runDispatcher(sources, act); }).detach();
+}
+
+void OnExit() { db::Close(); }
+
+void ShowPaused(bool paused) {
+  service::Item* item = pauseItem.load();
+  if (paused) {
+    if (item) item->SetTitle("Fortsetzen");
+    service::SetIcon(kPausedIcon);
+    service::SetTooltip(std::string(kProduct) + " - Pausiert");
+  } else {
+    if (item) item->SetTitle("Pausieren");
+    service::SetIcon(kRecordingIcon);
+  }
+}
+
+void Quit() {
+  static std::once_flag once;
+  std::call_once(once, [] { state::QuitCh.send(Signal{}); });
+  service::Quit();
+}
+
+}  // namespace kestrune::tray

@@ -1,0 +1,18 @@
+// The tray icon and its menu: the status line, the four views, pause, ZIP
+// export and quit. Owns the start of the worker threads.
+#pragma once
+
+namespace kestrune::tray {
+
+// The tray service's ready callback: icon, menu, then the hotkey listener,
+// the capture runner and the menu dispatcher.
+void OnReady();
+// The tray service's exit callback: closes the database.
+void OnExit();
+// The pause listener: pause item title, icon and tooltip.
+void ShowPaused(bool paused);
+// "Beenden": one quit request for the capture loop, then the tray's quit.
+// Also the answer to a system request to end (signals, log-off).
+void Quit();
+
+}  // namespace kestrune::tray

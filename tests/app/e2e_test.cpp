@@ -1,0 +1,456 @@
+// The real program on a virtual desktop of its own (two monitors, openbox,
+// D-Bus, trayer): start-up failures, the single-instance guard, recording,
+// the tray menu, the hotkey, the ZIP export and the ways to quit.
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/xdesk.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrune::testing;
+using namespace std::chrono_literals;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << text;
+}
+
+fs::path makeTempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "kestrune-e2e-XXXXXX").string();
+  char* d = mkdtemp(tmpl.data());
+  return d ? fs::path(d) : fs::path();
+}
+
+std::vector<std::string> listDir(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().lexically_relative(dir));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One run of the program in a working directory, its standard error kept in
+// a file beside it.
+class Program {
+ public:
+  Program(const fs::path& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+      : errPath_(cwd.parent_path() / (cwd.filename().string() + ".stderr")) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      int fd = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 2);
+      dup2(fd, 1);
+      for (const auto& e : env) putenv(strdup(e.c_str()));
+      std::vector<char*> argv = {const_cast<char*>(KESTRUNE_EXE)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(KESTRUNE_EXE, argv.data());
+      _exit(127);
+    }
+  }
+  Program(const Program&) = delete;
+  ~Program() {
+    if (!status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The exit status once the process ended within the limit: the code of a
+  // normal exit, or 128 + the signal that ended it.
+  std::optional<int> wait(std::chrono::milliseconds limit = 20s) {
+    eventually(
+        [&] {
+          int st = 0;
+          if (!status_ && waitpid(pid_, &st, WNOHANG) == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+          return status_.has_value();
+        },
+        limit);
+    return status_;
+  }
+  bool running() {
+    return !wait(0ms).has_value();
+  }
+  void signal(int sig) { kill(pid_, sig); }
+  std::string stderrText() const { return readFile(errPath_); }
+
+ private:
+  fs::path errPath_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Read-only queries on a recorder.db that the program may be writing.
+class Db {
+ public:
+  explicit Db(const fs::path& path) {
+    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_busy_timeout(db_, 5000);
+  }
+  ~Db() { sqlite3_close(db_); }
+  // The rows of a query, each column as text.
+  std::vector<std::vector<std::string>> rows(const std::string& sql) {
+    std::vector<std::vector<std::string>> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const unsigned char* t = sqlite3_column_text(st, i);
+        row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+      }
+      out.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+  int64_t count(const std::string& sql) {
+    auto r = rows(sql);
+    return r.empty() ? -1 : std::stoll(r[0][0]);
+  }
+  std::string blob(const std::string& sql) {
+    std::string out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      out.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), size_t(sqlite3_column_bytes(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+std::string integrity(const fs::path& dbPath) {
+  Db db(dbPath);
+  auto r = db.rows("PRAGMA integrity_check");
+  return r.empty() ? "no answer" : r[0][0];
+}
+
+// The size of a JPEG as ImageMagick decodes it, "WxH".
+std::string jpegSize(const std::string& jpeg, const fs::path& scratch) {
+  writeFile(scratch, jpeg);
+  auto out = sh("identify -format %wx%h " + scratch.string());
+  return out ? *out : "undecodable";
+}
+
+class E2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // A lock directory of our own, so a Kestrune that runs on this machine
+    // does not turn our starts into second instances.
+    runtime_ = makeTempDir();
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  static void TearDownTestSuite() { fs::remove_all(runtime_); }
+
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display with a tray host (run through ctest)";
+    root_ = makeTempDir();
+    ASSERT_FALSE(root_.empty());
+  }
+  void TearDown() override {
+    if (!root_.empty() && !HasFailure()) fs::remove_all(root_);
+  }
+
+  fs::path workDir(const std::string& name) {
+    fs::path d = root_ / name;
+    fs::create_directories(d);
+    return d;
+  }
+
+  // Waits until the program has stored at least n screenshots.
+  static bool storedAtLeast(const fs::path& dbPath, int64_t n) {
+    return eventually([&] { return fs::exists(dbPath) && Db(dbPath).count("SELECT COUNT(*) FROM screenshots") >= n; },
+                      20s);
+  }
+
+  static inline fs::path runtime_;
+  fs::path root_;
+};
+
+TEST_F(E2E, StartupFailuresEndBeforeTouchingTheOutputDirectory) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string config;  // config.yaml, when not empty
+    int status;
+    std::vector<std::string> stderrHas;
+  };
+  const std::vector<Case> cases = {
+      {"help", {"-h"}, "", 0, {"-config", "Pfad zur Konfigurationsdatei", "-interval"}},
+      {"help-long", {"-help"}, "", 0, {"Intervall in Sekunden (ueberschreibt config)"}},
+      {"unknown-option", {"-bogus"}, "", 2, {"unbekannte Option: -bogus", "Pfad zur Konfigurationsdatei"}},
+      {"interval-word", {"-interval", "zwei"}, "", 2, {"ungueltiger Wert \"zwei\"", "-interval"}},
+      {"config-syntax", {}, "interval_seconds: [1\n", 1, {"config laden: "}},
+      {"config-repeated-key", {}, "jpeg_quality: 70\njpeg_quality: 80\n", 1, {"config laden: "}},
+      {"config-word-interval", {}, "interval_seconds: zwei\n", 1, {"config laden: "}},
+      {"config-other-path", {"-config", "bad.yaml"}, "", 1, {"config laden: "}},
+      {"output-under-file", {}, "output_dir: blocker/out\n", 1, {"datenbank oeffnen: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = workDir(c.name);
+    if (!c.config.empty()) writeFile(dir / "config.yaml", c.config);
+    if (std::string(c.name) == "config-other-path") writeFile(dir / "bad.yaml", "output_dir: [\n");
+    if (std::string(c.name) == "output-under-file") writeFile(dir / "blocker", "a regular file\n");
+    auto before = listDir(dir);
+    Program p(dir, c.args);
+    ASSERT_EQ(p.wait(), c.status);
+    std::string err = p.stderrText();
+    for (const auto& want : c.stderrHas) EXPECT_NE(err.find(want), std::string::npos) << err;
+    EXPECT_EQ(listDir(dir), before) << "a failed start must leave the directory as it was";
+  }
+}
+
+TEST_F(E2E, RecordsStaticScreenOnceThenTheNewWindowAndGuardsAgainstASecondStart) {
+  fs::path dir = workDir("record");
+  writeFile(dir / "config.yaml", "interval_seconds: 5\n");  // -interval overrides it
+  Program p(dir, {"-interval", "1"});
+  fs::path dbPath = dir / "screenshots" / "recorder.db";
+  fs::path logPath = dir / "screenshots" / "session-recorder.log";
+  ASSERT_TRUE(storedAtLeast(dbPath, 1)) << p.stderrText();
+
+  // A second start, with or without options, ends at once and touches nothing.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"-h"}, {"-bogus"}, {"-config", "x.yaml"}}) {
+    fs::path other = workDir("second" + std::to_string(args.size()) + (args.empty() ? "" : args[0]));
+    Program second(other, args);
+    EXPECT_EQ(second.wait(10s), 0);
+    EXPECT_EQ(second.stderrText(), "");
+    EXPECT_TRUE(fs::is_empty(other));
+  }
+
+  // The static screen: later ticks find no change on either monitor.
+  ASSERT_TRUE(eventually([&] {
+    std::string log = readFile(logPath);
+    return log.find("Mon 0: keine Aenderung (RMSE 0.00)") != std::string::npos &&
+           log.find("Mon 1: keine Aenderung (RMSE 0.00)") != std::string::npos;
+  }, 15s)) << readFile(logPath);
+  {
+    Db db(dbPath);
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM sessions"), 1);
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM screenshots"), 1);
+    auto row = db.rows("SELECT monitor_count, width, height FROM screenshots");
+    EXPECT_EQ(row[0], (std::vector<std::string>{"2", "3200", "1080"}));
+    EXPECT_EQ(jpegSize(db.blob("SELECT jpeg_data FROM screenshots"), root_ / "shot.jpg"), "3200x1080");
+  }
+  // Every line in the file format: "[YYYY-MM-DD HH:MM:SS.mmm] message".
+  std::istringstream lines(readFile(logPath));
+  std::string line;
+  int n = 0;
+  while (std::getline(lines, line)) {
+    ++n;
+    ASSERT_GE(line.size(), 26u) << line;
+    EXPECT_EQ(line[0], '[');
+    EXPECT_EQ(line.substr(24, 2), "] ") << line;
+    EXPECT_EQ(line[11], ' ');
+    EXPECT_EQ(line[20], '.');
+  }
+  EXPECT_GE(n, 3);
+
+  // A visible change on the left monitor: one more row, naming the window.
+  sh("xterm -T KestruneProbe -geometry 60x10+200+200 -e sleep 60 >/dev/null 2>&1 &");
+  ASSERT_TRUE(eventually([&] {
+    return Db(dbPath).count("SELECT COUNT(*) FROM screenshots WHERE window_title = 'KestruneProbe' AND "
+                            "process_name = 'xterm'") >= 1;
+  }, 15s)) << readFile(logPath);
+  sh("pkill -f 'xterm -T KestruneProbe'");
+
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(), 0);
+  EXPECT_EQ(integrity(dbPath), "ok");
+}
+
+TEST_F(E2E, WithoutStitchingEachChangedTickStoresOneRowPerMonitor) {
+  fs::path dir = workDir("apart");
+  writeFile(dir / "config.yaml", "interval_seconds: 1\nstitch_monitors: false\noutput_dir: apart-out\n");
+  Program p(dir, {});
+  fs::path dbPath = dir / "apart-out" / "recorder.db";
+  ASSERT_TRUE(storedAtLeast(dbPath, 2)) << p.stderrText();
+  sh("xterm -T KestruneApart -geometry 60x10+2200+300 -e sleep 60 >/dev/null 2>&1 &");
+  ASSERT_TRUE(eventually([&] { return Db(dbPath).count("SELECT COUNT(*) FROM screenshots") >= 4; }, 15s));
+  sh("pkill -f 'xterm -T KestruneApart'");
+  p.signal(SIGINT);
+  EXPECT_EQ(p.wait(), 0);
+
+  Db db(dbPath);
+  // Every tick that stored, stored both monitors at the same capture time.
+  auto ticks = db.rows(
+      "SELECT COUNT(*), GROUP_CONCAT(width || 'x' || height || ':' || monitor_count, ' '), "
+      "COUNT(DISTINCT window_title) FROM screenshots GROUP BY captured_at ORDER BY captured_at");
+  ASSERT_GE(ticks.size(), 2u);
+  for (const auto& t : ticks) {
+    EXPECT_EQ(t[0], "2");
+    EXPECT_EQ(t[1], "1920x1080:1 1280x1024:1");
+    EXPECT_EQ(t[2], "1");
+  }
+  EXPECT_EQ(integrity(dbPath), "ok");
+}
+
+TEST_F(E2E, RetentionRunsRightAtStart) {
+  fs::path dir = workDir("retention");
+  fs::path dbPath = dir / "screenshots" / "recorder.db";
+  writeFile(dir / "config.yaml", "interval_seconds: 1\nretention_days: 0\n");
+  {
+    Program first(dir, {});
+    ASSERT_TRUE(storedAtLeast(dbPath, 1)) << first.stderrText();
+    first.signal(SIGTERM);
+    ASSERT_EQ(first.wait(), 0);
+  }
+  // Age the stored shot by 30 days, then start with a retention of 7 days.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE screenshots SET captured_at = captured_at - 30 * 86400000", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  writeFile(dir / "config.yaml", "interval_seconds: 1\nretention_days: 7\n");
+  Program second(dir, {});
+  EXPECT_TRUE(eventually([&] {
+    return readFile(dir / "screenshots" / "session-recorder.log").find("Retention: 1 Screenshots geloescht") !=
+           std::string::npos;
+  })) << readFile(dir / "screenshots" / "session-recorder.log");
+  EXPECT_TRUE(eventually([&] {
+    return Db(dbPath).count("SELECT COUNT(*) FROM screenshots WHERE captured_at < strftime('%s','now','-7 days') * 1000") ==
+           0;
+  }));
+  second.signal(SIGTERM);
+  EXPECT_EQ(second.wait(), 0);
+}
+
+TEST_F(E2E, TrayMenuPausesExportsAndQuits) {
+  fs::path dir = workDir("tray");
+  writeFile(dir / "config.yaml", "interval_seconds: 1\n");
+  Program p(dir, {});
+  fs::path out = dir / "screenshots";
+  fs::path logPath = out / "session-recorder.log";
+  ASSERT_TRUE(storedAtLeast(out / "recorder.db", 1)) << p.stderrText();
+
+  std::optional<Box> icon;
+  ASSERT_TRUE(eventually([&] {
+    icon = trayBox();
+    return icon && countNear(grabRgb(*icon), kRed) > 10;
+  })) << "the recording icon never showed in the tray";
+  const char* bin = std::getenv("KESTRUNE_BINARY_DIR");
+  std::string shots = bin ? bin : root_.string();
+  grabRgb({0, 0, 400, 80}, shots + "/e2e_tray_recording.png");
+
+  std::string x = std::to_string(icon->x + icon->w / 2), y = std::to_string(icon->y + icon->h / 2);
+  // Opens the menu and presses Down `downs` times, then Return.
+  auto choose = [&](int downs, const std::string& shot = "") {
+    sh("xdotool mousemove " + x + " " + y + " click 1");
+    std::this_thread::sleep_for(400ms);
+    if (!shot.empty()) grabRgb({0, 0, 400, 420}, shots + "/" + shot);
+    std::string keys;
+    for (int i = 0; i < downs; ++i) keys += " Down";
+    sh("xdotool key" + keys + " Return");
+  };
+  auto logHas = [&](const std::string& text, int times = 1) {
+    return eventually([&] {
+      std::string log = readFile(logPath);
+      int n = 0;
+      for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+      return n >= times;
+    });
+  };
+  auto iconShows = [&](uint32_t colour, uint32_t other) {
+    return eventually([&] {
+      auto px = grabRgb(*icon);
+      return countNear(px, colour) > 10 && countNear(px, other) == 0;
+    });
+  };
+
+  // Position 8, "Pausieren", is the fifth entry that takes a click.
+  choose(5, "e2e_tray_menu.png");
+  EXPECT_TRUE(logHas("Aufnahme pausiert"));
+  EXPECT_TRUE(iconShows(kAmber, kRed)) << "paused icon";
+  grabRgb({0, 0, 400, 80}, shots + "/e2e_tray_paused.png");
+  choose(0, "e2e_tray_menu_paused.png");  // just look: "Fortsetzen" and "Pausiert"
+  sh("xdotool key Escape");
+
+  // Ctrl+Shift+R toggles back, like the menu item.
+  sh("xdotool key ctrl+shift+r");
+  EXPECT_TRUE(logHas("Aufnahme fortgesetzt"));
+  EXPECT_TRUE(iconShows(kRed, kAmber)) << "recording icon after the hotkey";
+  choose(0, "e2e_tray_menu_resumed.png");  // just look: the menu says "Pausieren" again
+  sh("xdotool key Escape");
+
+  // "ZIP exportieren": an archive that unzip accepts.
+  choose(6);
+  std::string zipName;
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& e : fs::directory_iterator(out)) {
+      std::string n = e.path().filename();
+      if (n.starts_with("export_") && n.ends_with(".zip") && sh("unzip -tq " + e.path().string())) {
+        zipName = e.path();
+        return true;
+      }
+    }
+    return false;
+  }, 20s)) << readFile(logPath);
+
+  // "Beenden".
+  choose(7);
+  EXPECT_EQ(p.wait(), 0);
+  EXPECT_EQ(integrity(out / "recorder.db"), "ok");
+  EXPECT_TRUE(eventually([&] {
+    auto box = trayBox();
+    return !box || (countNear(grabRgb(*box), kRed) == 0 && countNear(grabRgb(*box), kAmber) == 0);
+  })) << "the icon stayed after quitting";
+}
+
+TEST_F(E2E, LosingTheXServerEndsTheProgramCleanly) {
+  // A display of its own that this test may kill.
+  int n = 150 + int(getpid() % 50);
+  std::string display = ":" + std::to_string(n);
+  pid_t xvfb = fork();
+  if (xvfb == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
+    _exit(127);
+  }
+  ASSERT_TRUE(eventually([&] { return sh("DISPLAY=" + display + " xdpyinfo").has_value(); }));
+  fs::path dir = workDir("xloss");
+  writeFile(dir / "config.yaml", "interval_seconds: 1\n");
+  Program p(dir, {}, {"DISPLAY=" + display});
+  ASSERT_TRUE(storedAtLeast(dir / "screenshots" / "recorder.db", 1)) << p.stderrText();
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  EXPECT_EQ(p.wait(), 0) << p.stderrText();
+  EXPECT_EQ(integrity(dir / "screenshots" / "recorder.db"), "ok");
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,565 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "capture/capture.h"
+#include "capture/jpeg.h"
+#include "db/db.h"
+#include "eventlog/eventlog.h"
+#include "platform/fake/desktop.h"
+#include "platform/fake/screen.h"
+#include "state/state.h"
+#include "support/temp_dir.h"
+
+namespace kestrune::capture {
+namespace {
+
+using namespace std::chrono;
+using platform::Rect;
+using platform::fake::FakeDesktop;
+using platform::fake::FakeScreen;
+using platform::fake::SolidFrame;
+
+// Small displays keep the sanitizer build fast; the loop does not care.
+const Rect kLeft{0, 0, 64, 48};
+const Rect kRight{64, 0, 40, 32};
+
+config::Config baseConfig() {
+  config::Config c = config::Default();
+  c.IntervalSeconds = 2;
+  c.JpegQuality = 50;
+  c.ChangeThreshold = 4;
+  c.StitchMonitors = false;
+  c.ScaleFactor = 1.0;
+  c.IdleTimeoutMinutes = 0;
+  c.ScheduleEnabled = false;
+  return c;
+}
+
+class LoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::make_unique<TempDir>();
+    ASSERT_TRUE(db::Open(dbDir()));
+    eventlog::ResetForTest();
+    seen_ = 0;
+    result_.reset();
+    {
+      std::lock_guard lk(mu_);
+      statuses_.clear();
+    }
+    screen.SetDisplays({kLeft});
+    screen.SetFrame(0, SolidFrame(64, 48, 128, 128, 128));
+    desktop.SetWindow("Bericht.txt - Editor", "notepad.exe");
+    clock.Set(t0);
+  }
+
+  void TearDown() override {
+    stop();
+    db::Close();
+    eventlog::ResetForTest();
+    dir_.reset();
+  }
+
+  std::string dbDir() const { return dir_->file("out"); }
+
+  void start(config::Config c) {
+    loop_ = std::thread([this, c] {
+      result_ = capture::Run(pause, quit, configs, [this](int64_t n, bool p) { onStatus(n, p); }, c, deps);
+    });
+    ticker.AwaitStart();
+  }
+
+  // Ends the loop and returns what Run returned.
+  Status stop() {
+    if (loop_.joinable()) {
+      quit.send(Signal{});
+      loop_.join();
+    }
+    return result_.value_or(Status{});
+  }
+
+  void tick(TimePoint t) { ticker.Tick(t); }
+  void tickAt(seconds s) { ticker.Tick(t0 + s); }
+
+  void onStatus(int64_t n, bool p) {
+    {
+      std::lock_guard lk(mu_);
+      statuses_.emplace_back(n, p);
+    }
+    cv_.notify_all();
+  }
+  std::vector<std::pair<int64_t, bool>> statuses() {
+    std::lock_guard lk(mu_);
+    return statuses_;
+  }
+  void awaitStatuses(size_t n) {
+    std::unique_lock lk(mu_);
+    cv_.wait(lk, [&] { return statuses_.size() >= n; });
+  }
+
+  // Messages recorded since the last call.
+  std::vector<std::string> newMessages() {
+    auto all = eventlog::Entries();
+    std::vector<std::string> out;
+    for (size_t i = seen_; i < all.size(); ++i) out.push_back(all[i].Msg);
+    seen_ = all.size();
+    return out;
+  }
+
+  std::vector<db::Screenshot> rows() {
+    auto r = db::List();
+    EXPECT_TRUE(r) << r.error().text();
+    return r ? *r : std::vector<db::Screenshot>{};
+  }
+
+  // 2026-03-02 was a Monday.
+  const TimePoint t0 = LocalMidnight(2026, 3, 2) + hours(10);
+  const std::string session0 = FormatSessionName(t0);
+
+  Chan<Signal> pause, quit;
+  Chan<config::Config> configs;
+  FakeScreen screen;
+  FakeDesktop desktop;
+  ManualClock clock;
+  ManualTicker ticker;
+  Deps deps{screen, desktop, clock, ticker};
+
+  std::unique_ptr<TempDir> dir_;
+
+ private:
+  std::thread loop_;
+  std::optional<Status> result_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::pair<int64_t, bool>> statuses_;
+  size_t seen_ = 0;
+};
+
+using Messages = std::vector<std::string>;
+
+TEST_F(LoopTest, StaticScreenStoresOnceThenOnlyReportsNoChange) {
+  start(baseConfig());
+  EXPECT_EQ(newMessages(), (Messages{"Sitzung gestartet: " + session0, "1 Monitor(e) aktiv, Intervall 2s"}));
+  EXPECT_EQ(ticker.Period(), 2s);
+  EXPECT_EQ(statuses(), (std::vector<std::pair<int64_t, bool>>{{0, false}}));
+
+  tickAt(2s);
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: notepad.exe - Bericht.txt - Editor"});
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].SessionName, session0);
+  EXPECT_EQ(r[0].CapturedAt, t0 + 2s);
+  EXPECT_EQ(r[0].WindowTitle, "Bericht.txt - Editor");
+  EXPECT_EQ(r[0].ProcessName, "notepad.exe");
+  EXPECT_EQ(r[0].MonitorCount, 1);
+  EXPECT_EQ(r[0].Width, 64);
+  EXPECT_EQ(r[0].Height, 48);
+  auto jpeg = db::LoadJPEG(r[0].ID);
+  ASSERT_TRUE(jpeg);
+  EXPECT_TRUE(DecodeJPEG(*jpeg));
+
+  for (auto s : {4s, 6s}) {
+    tickAt(s);
+    EXPECT_EQ(newMessages(), Messages{"Mon 0: keine Aenderung (RMSE 0.00)"});
+  }
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_EQ(statuses(), (std::vector<std::pair<int64_t, bool>>{{0, false}, {1, false}}));
+  EXPECT_EQ(desktop.WindowInfoCalls(), 1);
+
+  // A change below the threshold still counts as none; at or above it stores.
+  // One grey level more on 48 rows: the 16 thumbnail rows without pixels stay
+  // 0, so the RMSE is sqrt(3/4).
+  screen.SetFrame(0, SolidFrame(64, 48, 129, 129, 129));
+  tickAt(8s);
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: keine Aenderung (RMSE 0.87)"});
+  screen.SetFrame(0, SolidFrame(64, 48, 200, 200, 200));
+  tickAt(10s);
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: notepad.exe - Bericht.txt - Editor"});
+  EXPECT_EQ(rows().size(), 2u);
+  EXPECT_TRUE(stop());
+}
+
+TEST_F(LoopTest, TwoDisplaysOneChanged) {
+  for (bool stitch : {true, false}) {
+    SCOPED_TRACE(stitch ? "stitched" : "apart");
+    TearDown();
+    SetUp();
+    screen.SetDisplays({kLeft, kRight});
+    screen.SetFrame(0, SolidFrame(64, 48, 250, 250, 250));
+    screen.SetFrame(1, SolidFrame(40, 32, 250, 250, 250));
+    config::Config c = baseConfig();
+    c.StitchMonitors = stitch;
+    start(c);
+    newMessages();
+    tickAt(2s);
+    newMessages();
+    size_t before = rows().size();
+
+    screen.SetFrame(1, SolidFrame(40, 32, 200, 0, 0));
+    clock.Set(t0 + 3s);  // the grab happens later than the tick fell due
+    tickAt(4s);
+    auto r = rows();
+    r.erase(r.begin(), r.begin() + static_cast<long>(before));
+    if (stitch) {
+      EXPECT_EQ(newMessages(), (Messages{"Mon 0: keine Aenderung (RMSE 0.00)", "Gespeichert: notepad.exe - Bericht.txt - Editor"}));
+      ASSERT_EQ(r.size(), 1u);
+      EXPECT_EQ(r[0].MonitorCount, 2);
+      EXPECT_EQ(r[0].Width, 104);
+      EXPECT_EQ(r[0].Height, 48);
+      // Left display light, right display dark, the strip below it black.
+      auto img = DecodeJPEG(*db::LoadJPEG(r[0].ID));
+      ASSERT_TRUE(img);
+      auto red = [&](int x, int y) { return int(img->rgba[(static_cast<size_t>(y) * img->width + x) * 4]); };
+      EXPECT_GT(red(10, 40), 240);
+      EXPECT_GT(red(90, 10), 180);
+      EXPECT_LT(red(90, 44), 10);
+    } else {
+      EXPECT_EQ(newMessages(), (Messages{"Mon 0: keine Aenderung (RMSE 0.00)", "Mon 0: notepad.exe - Bericht.txt - Editor",
+                                         "Mon 1: notepad.exe - Bericht.txt - Editor"}));
+      ASSERT_EQ(r.size(), 2u);
+      for (const auto& row : r) {
+        EXPECT_EQ(row.MonitorCount, 1);
+        EXPECT_EQ(row.CapturedAt, t0 + 4s);
+        EXPECT_EQ(row.ProcessName, "notepad.exe");
+      }
+      EXPECT_EQ(r[0].Width, 64);
+      EXPECT_EQ(r[1].Width, 40);
+    }
+    EXPECT_TRUE(stop());
+  }
+}
+
+TEST_F(LoopTest, ThresholdZeroStoresEveryTickWithoutComparing) {
+  config::Config c = baseConfig();
+  c.ChangeThreshold = 0;
+  start(c);
+  newMessages();
+  for (auto s : {2s, 4s, 6s}) {
+    tickAt(s);
+    EXPECT_EQ(newMessages(), Messages{"Mon 0: notepad.exe - Bericht.txt - Editor"});
+  }
+  EXPECT_EQ(rows().size(), 3u);
+  EXPECT_EQ(statuses().back(), (std::pair<int64_t, bool>{3, false}));
+}
+
+TEST_F(LoopTest, OneDisplayFailingAndComingBack) {
+  screen.SetDisplays({kLeft, kRight});
+  config::Config c = baseConfig();
+  c.ChangeThreshold = 0;
+  start(c);
+  newMessages();
+
+  // A grab that fails once is retried after a pause and counts as fine.
+  screen.Fail(1, 1);
+  tickAt(2s);
+  EXPECT_EQ(clock.Sleeps(), 1);
+  EXPECT_EQ(newMessages(), (Messages{"Mon 0: notepad.exe - Bericht.txt - Editor", "Mon 1: notepad.exe - Bericht.txt - Editor"}));
+
+  screen.Fail(1, -1, "BitBlt fehlgeschlagen");
+  int grabs = screen.GrabCount(1);
+  for (auto s : {4s, 6s, 8s}) {
+    tickAt(s);
+    Messages want{"Mon 0: notepad.exe - Bericht.txt - Editor"};
+    if (s == 4s) want.insert(want.begin(), "Mon 1 nicht verfuegbar: BitBlt fehlgeschlagen");
+    EXPECT_EQ(newMessages(), want);
+  }
+  EXPECT_EQ(screen.GrabCount(1) - grabs, 6) << "two tries per tick";
+
+  screen.Recover(1);
+  tickAt(10s);
+  EXPECT_EQ(newMessages(), (Messages{"Mon 1 wieder verfuegbar", "Mon 0: notepad.exe - Bericht.txt - Editor",
+                                     "Mon 1: notepad.exe - Bericht.txt - Editor"}));
+  EXPECT_EQ(rows().size(), 2u + 3u + 2u);
+}
+
+TEST_F(LoopTest, AllDisplaysFailingBacksOffUpToThirtySeconds) {
+  screen.SetDisplays({kLeft, kRight});
+  start(baseConfig());
+  newMessages();
+  screen.Fail(0);
+  screen.Fail(1);
+
+  TimePoint t = t0 + 2s;
+  tick(t);
+  EXPECT_EQ(newMessages(), (Messages{"Mon 0 nicht verfuegbar: grab failed", "Mon 1 nicht verfuegbar: grab failed",
+                                     "Kein Monitor erreichbar (#1) - warte 3s"}));
+  for (int n = 2; n <= 11; ++n) {
+    const auto wait = seconds(std::min(3 * (n - 1), 30));
+    const int grabs = screen.GrabCount(0);
+    tick(t + wait - 1ms);  // before the deadline: skipped in silence
+    EXPECT_EQ(screen.GrabCount(0), grabs);
+    EXPECT_EQ(newMessages(), Messages{});
+    t += wait;
+    tick(t);
+    EXPECT_EQ(newMessages(),
+              Messages{fmt::format("Kein Monitor erreichbar (#{}) - warte {}s", n, std::min(3 * n, 30))});
+  }
+
+  screen.Recover(1);
+  t += 30s;
+  tick(t);
+  EXPECT_EQ(newMessages(), (Messages{"Mon 1 wieder verfuegbar", "Capture wiederhergestellt (1 Monitor(e))",
+                                     "Mon 1: notepad.exe - Bericht.txt - Editor"}));
+  // Recovered: the next tick is not held back.
+  tick(t + 2s);
+  EXPECT_EQ(newMessages(), Messages{"Mon 1: keine Aenderung (RMSE 0.00)"});
+}
+
+TEST_F(LoopTest, QuitWhileBackingOffOrPaused) {
+  for (bool paused : {false, true}) {
+    TearDown();
+    SetUp();
+    start(baseConfig());
+    if (paused) {
+      ticker.Deliver(pause, Signal{});
+    } else {
+      screen.Fail(0);
+      tickAt(2s);
+    }
+    EXPECT_TRUE(stop()) << paused;
+    EXPECT_FALSE(ticker.Running());
+  }
+}
+
+TEST_F(LoopTest, PauseAndResume) {
+  start(baseConfig());
+  newMessages();
+  ticker.Deliver(pause, Signal{});
+  EXPECT_EQ(newMessages(), Messages{"Aufnahme pausiert"});
+  const int grabs = screen.GrabCount(0);
+  tickAt(2s);
+  tickAt(4s);
+  EXPECT_EQ(screen.GrabCount(0), grabs);
+  EXPECT_EQ(newMessages(), Messages{});
+  ticker.Deliver(pause, Signal{});
+  EXPECT_EQ(newMessages(), Messages{"Aufnahme fortgesetzt"});
+  tickAt(6s);
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_EQ(statuses(), (std::vector<std::pair<int64_t, bool>>{{0, false}, {0, true}, {0, false}, {1, false}}));
+}
+
+TEST_F(LoopTest, ConfigurationChange) {
+  screen.SetDisplays({kLeft, kRight});
+  start(baseConfig());
+  tickAt(2s);
+  newMessages();
+  const int resets = ticker.Resets();
+
+  config::Config c = baseConfig();
+  c.JpegQuality = 80;
+  c.Monitors = {1};  // takes effect only at the next start
+  clock.Set(t0 + 3s);
+  ticker.Deliver(configs, c);
+  EXPECT_EQ(newMessages(), Messages{"Einstellungen geaendert: Intervall 2s, Qualitaet 80, Schwelle 4.0"});
+  EXPECT_EQ(ticker.Resets(), resets + 1);
+
+  // Thumbnails are forgotten: the unchanged screen is stored again, into the
+  // new session, from both displays.
+  tickAt(4s);
+  auto r = rows();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[2].SessionName, FormatSessionName(t0 + 3s));
+  EXPECT_EQ(r[3].SessionName, FormatSessionName(t0 + 3s));
+  EXPECT_EQ(r[0].SessionName, session0);
+  newMessages();
+
+  c.IntervalSeconds = 5;
+  c.ChangeThreshold = 2.5;
+  ticker.Deliver(configs, c);
+  EXPECT_EQ(ticker.Period(), 5s);
+  // Same second as the previous session: the name gets a suffix.
+  EXPECT_EQ(newMessages(),
+            (Messages{"Sitzungsname " + FormatSessionName(t0 + 3s) + " bereits vergeben - verwende " +
+                          FormatSessionName(t0 + 3s) + "_2",
+                      "Einstellungen geaendert: Intervall 5s, Qualitaet 80, Schwelle 2.5"}));
+  tickAt(9s);
+  EXPECT_EQ(rows().back().SessionName, FormatSessionName(t0 + 3s) + "_2");
+}
+
+TEST_F(LoopTest, IdleBoundary) {
+  struct Case {
+    uint32_t idleMs;
+    bool records;
+  } cases[] = {{0, true}, {300000, true}, {300001, false}};
+  config::Config c = baseConfig();
+  c.IdleTimeoutMinutes = 5;
+  c.ChangeThreshold = 0;
+  start(c);
+  auto s = 2s;
+  for (const Case& k : cases) {
+    desktop.SetIdleMs(k.idleMs);
+    size_t before = rows().size();
+    tickAt(s);
+    s += 2s;
+    EXPECT_EQ(rows().size(), before + (k.records ? 1 : 0)) << k.idleMs;
+  }
+}
+
+TEST_F(LoopTest, ScheduleIsJudgedByTheClock) {
+  config::Config c = baseConfig();
+  c.ChangeThreshold = 0;
+  c.ScheduleEnabled = true;
+  c.ScheduleDays = {1};
+  c.ScheduleFrom = "09:00";
+  c.ScheduleTo = "11:00";
+  start(c);
+  tickAt(2s);  // Monday 10:00
+  EXPECT_EQ(rows().size(), 1u);
+  clock.Set(t0 + 1h);  // 11:00, while the tick says 10:00
+  tickAt(4s);
+  EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(LoopTest, StartFailures) {
+  screen.SetDisplays({kLeft, kRight});
+  struct Case {
+    std::vector<int64_t> monitors;
+    std::string error;
+  } cases[] = {
+      {{2}, "monitor 2 nicht verfuegbar (verfuegbar: 0-1)"},
+      {{1, -1, 5}, "monitor -1 nicht verfuegbar (verfuegbar: 0-1)"},
+  };
+  for (const Case& k : cases) {
+    config::Config c = baseConfig();
+    c.Monitors = k.monitors;
+    clock.Set(clock.Now() + 1s);
+    Status st = capture::Run(pause, quit, configs, nullptr, c, deps);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().text(), k.error);
+    auto m = newMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].rfind("Sitzung gestartet: ", 0), 0u);
+  }
+
+  db::Close();
+  Status st = capture::Run(pause, quit, configs, nullptr, baseConfig(), deps);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text().rfind("datenbank-session erstellen: ", 0), 0u) << st.error().text();
+  EXPECT_NE(st.error().cause(), nullptr);
+  EXPECT_EQ(newMessages(), Messages{});
+}
+
+TEST_F(LoopTest, SessionNameTakenAtStart) {
+  start(baseConfig());
+  EXPECT_TRUE(stop());
+  newMessages();
+  start(baseConfig());  // same second
+  EXPECT_EQ(newMessages(),
+            (Messages{"Sitzungsname " + session0 + " bereits vergeben - verwende " + session0 + "_2",
+                      "Sitzung gestartet: " + session0 + "_2", "1 Monitor(e) aktiv, Intervall 2s"}));
+  tickAt(2s);
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].SessionName, session0 + "_2");
+}
+
+TEST_F(LoopTest, IntervalBelowOneRunsAtOneSecond) {
+  config::Config c = baseConfig();
+  c.IntervalSeconds = 0;
+  start(c);
+  EXPECT_EQ(newMessages(), (Messages{"Sitzung gestartet: " + session0, "Intervall 0s ungueltig - verwende 1s",
+                                     "1 Monitor(e) aktiv, Intervall 1s"}));
+  EXPECT_EQ(ticker.Period(), 1s);
+  c.IntervalSeconds = -5;
+  clock.Set(t0 + 1s);
+  ticker.Deliver(configs, c);
+  EXPECT_EQ(newMessages(), (Messages{"Intervall -5s ungueltig - verwende 1s",
+                                     "Einstellungen geaendert: Intervall 1s, Qualitaet 50, Schwelle 4.0"}));
+  EXPECT_EQ(ticker.Period(), 1s);
+}
+
+TEST_F(LoopTest, StorageFailures) {
+  // Too wide for JPEG: nothing stored, nothing recorded, no status call.
+  screen.SetDisplays({{0, 0, 70000, 1}});
+  screen.SetFrame(0, SolidFrame(70000, 1, 1, 2, 3));
+  start(baseConfig());
+  newMessages();
+  tickAt(2s);
+  EXPECT_EQ(newMessages(), Messages{});
+  EXPECT_EQ(rows().size(), 0u);
+  EXPECT_EQ(statuses().size(), 1u);
+  ASSERT_TRUE(stop());
+
+  // An insert that fails is recorded, and the reference thumbnail is kept,
+  // so the next tick stores the same screen.
+  for (bool stitch : {false, true}) {
+    SCOPED_TRACE(stitch ? "stitched" : "apart");
+    TearDown();
+    SetUp();
+    screen.SetDisplays({kLeft, kRight});
+    config::Config c = baseConfig();
+    c.StitchMonitors = stitch;
+    start(c);
+    newMessages();
+    db::Close();
+    tickAt(2s);
+    auto m = newMessages();
+    ASSERT_EQ(m.size(), stitch ? 1u : 2u);
+    EXPECT_EQ(m[0].rfind(stitch ? "DB-Fehler: " : "DB-Fehler Mon 0: ", 0), 0u) << m[0];
+    if (!stitch) {
+      EXPECT_EQ(m[1].rfind("DB-Fehler Mon 1: ", 0), 0u) << m[1];
+    }
+    EXPECT_EQ(statuses().size(), 1u);
+    ASSERT_TRUE(db::Open(dbDir()));
+    tickAt(4s);
+    EXPECT_EQ(rows().size(), stitch ? 1u : 2u);
+    EXPECT_EQ(statuses().back().first, stitch ? 1 : 2);
+  }
+}
+
+TEST_F(LoopTest, ScaledImagesAreStoredAtTheirNewSize) {
+  config::Config c = baseConfig();
+  c.ScaleFactor = 0.5;
+  start(c);
+  tickAt(2s);
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].Width, 32);
+  EXPECT_EQ(r[0].Height, 24);
+  auto img = DecodeJPEG(*db::LoadJPEG(r[0].ID));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 32);
+}
+
+// The channels of the shared state: each toggle reaches a running loop
+// exactly once, and no toggle or settings send waits once the loop is gone.
+TEST_F(LoopTest, PauseChannelLiveness) {
+  state::ResetForTest();
+  Status result;
+  std::thread t([&] {
+    result = capture::Run(state::PauseCh, state::QuitCh, state::ConfigCh, [this](int64_t n, bool p) { onStatus(n, p); },
+                 baseConfig(), deps);
+  });
+  ticker.AwaitStart();
+  for (int i = 0; i < 4; ++i) {
+    state::TogglePause();
+    awaitStatuses(2 + i);
+    EXPECT_EQ(statuses().back().second, i % 2 == 0);
+  }
+  state::QuitCh.send(Signal{});
+  t.join();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(statuses().size(), 5u);
+  for (int i = 0; i < 3; ++i) {
+    state::TogglePause();
+    EXPECT_FALSE(state::ConfigCh.send(baseConfig()));
+  }
+
+  // A loop that failed at its start leaves the channels just as open.
+  state::ResetForTest();
+  config::Config c = baseConfig();
+  c.Monitors = {9};
+  clock.Set(t0 + 1min);
+  ASSERT_FALSE(capture::Run(state::PauseCh, state::QuitCh, state::ConfigCh, nullptr, c, deps));
+  for (int i = 0; i < 3; ++i) state::TogglePause();
+  EXPECT_FALSE(state::ConfigCh.send(baseConfig()));
+  state::ResetForTest();
+}
+
+}  // namespace
+}  // namespace kestrune::capture

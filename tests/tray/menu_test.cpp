@@ -1,0 +1,148 @@
+#include "tray/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace kestrune::tray {
+namespace {
+
+TEST(TrayTexts, StatusLineAndTooltip) {
+  struct Case {
+    int64_t stored;
+    bool paused;
+    const char* want;
+  };
+  for (const Case& c : {Case{0, false, "0 Screenshots aufgenommen"}, Case{1250, false, "1250 Screenshots aufgenommen"},
+                        Case{0, true, "Pausiert"}, Case{17, true, "Pausiert"}}) {
+    EXPECT_EQ(statusTitle(c.stored, c.paused), c.want) << c.stored << " " << c.paused;
+  }
+
+  struct Tip {
+    db::Totals totals;
+    const char* want;
+  };
+  for (const Tip& t : {Tip{{0, 0}, "Kestrune - 0 Screenshots | DB: 0 B"},
+                       Tip{{1250, 88394956}, "Kestrune - 1250 Screenshots | DB: 84.3 MB"},
+                       Tip{{3, 2560}, "Kestrune - 3 Screenshots | DB: 2 KB"},
+                       Tip{{9, 3LL << 30}, "Kestrune - 9 Screenshots | DB: 3.0 GB"}}) {
+    EXPECT_EQ(tooltipText(t.totals), t.want);
+  }
+}
+
+// The eight sources of a dispatcher under test.
+struct Rig {
+  std::array<Chan<Signal>, kEvents> chans;
+  Sources sources() {
+    Sources s;
+    for (int i = 0; i < kEvents; ++i) s[size_t(i)] = &chans[size_t(i)];
+    return s;
+  }
+  Chan<Signal>& operator[](Event e) { return chans[size_t(e)]; }
+};
+
+// Clicks until the dispatcher has acted on one more event: a click that lands
+// while the previous action is still finishing is dropped by design, so it
+// is sent again once its slot is empty.
+void deliver(Chan<Signal>& ch, std::mutex& mu, const std::vector<Event>& seen, size_t before) {
+  for (;;) {
+    {
+      std::lock_guard lk(mu);
+      if (seen.size() > before) return;
+    }
+    if (!ch.ready()) ch.trySend(Signal{});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TEST(TrayDispatcher, EachEventReachesItsActionAndQuitEnds) {
+  Rig rig;
+  std::vector<Event> seen;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::thread t([&] {
+    runDispatcher(rig.sources(), [&](Event e) {
+      {
+        std::lock_guard lk(mu);
+        seen.push_back(e);
+      }
+      cv.notify_all();
+      return e != Event::Quit;
+    });
+  });
+  const std::vector<Event> order = {Event::Settings, Event::Logs,   Event::Gallery, Event::Statistics,
+                                    Event::Pause,    Event::Hotkey, Event::Zip,     Event::Quit};
+  for (size_t i = 0; i < order.size(); ++i) {
+    deliver(rig[order[i]], mu, seen, i);
+  }
+  t.join();
+  EXPECT_EQ(seen, order);
+}
+
+TEST(TrayDispatcher, ClicksWhileBusyAreDroppedHotkeyPressIsKept) {
+  Rig rig;
+  std::vector<Event> seen;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool busy = false, release = false;
+  std::thread t([&] {
+    runDispatcher(rig.sources(), [&](Event e) {
+      std::unique_lock lk(mu);
+      seen.push_back(e);
+      if (e == Event::Zip) {
+        busy = true;
+        cv.notify_all();
+        cv.wait(lk, [&] { return release; });
+      }
+      cv.notify_all();
+      return e != Event::Quit;
+    });
+  });
+  rig[Event::Zip].send(Signal{});
+  {
+    std::unique_lock lk(mu);
+    cv.wait(lk, [&] { return busy; });
+  }
+  // While the action runs: a click and two hotkey presses (the second one
+  // finds the slot full and is dropped by its sender).
+  rig[Event::Settings].trySend(Signal{});
+  rig[Event::Hotkey].trySend(Signal{});
+  EXPECT_FALSE(rig[Event::Hotkey].trySend(Signal{}));
+  {
+    std::lock_guard lk(mu);
+    release = true;
+  }
+  cv.notify_all();
+  {
+    std::unique_lock lk(mu);
+    cv.wait(lk, [&] { return seen.size() == 2; });
+  }
+  deliver(rig[Event::Quit], mu, seen, 2);
+  t.join();
+  EXPECT_EQ(seen, (std::vector<Event>{Event::Zip, Event::Hotkey, Event::Quit}));
+  EXPECT_FALSE(rig[Event::Settings].ready());
+}
+
+TEST(TrayDispatcher, PicksAtRandomAmongReadyEvents) {
+  std::set<Event> firsts;
+  for (int run = 0; run < 64 && firsts.size() < 2; ++run) {
+    Rig rig;
+    rig[Event::Hotkey].send(Signal{});
+    rig[Event::Pause].send(Signal{});
+    Event first{};
+    runDispatcher(rig.sources(), [&](Event e) {
+      first = e;
+      return false;
+    });
+    firsts.insert(first);
+  }
+  EXPECT_EQ(firsts, (std::set<Event>{Event::Pause, Event::Hotkey}));
+}
+
+}  // namespace
+}  // namespace kestrune::tray
