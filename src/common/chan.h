@@ -89,32 +89,18 @@ class Chan : public ChanBase {
   // Puts the item into the slot, waiting while it is occupied. Returns false,
   // dropping the item, when the receiver has gone.
   bool send(T v) {
-    std::vector<std::shared_ptr<detail::Waiter>> ws;
-    {
-      std::unique_lock lk(mu_);
-      cv_.wait(lk, [&] { return !full_ || receiverGone_; });
-      if (receiverGone_) return false;
-      slot_.emplace(std::move(v));
-      full_ = true;
-      ws = takeWaitersLocked();
-    }
-    cv_.notify_all();
-    wakeAll(ws);
+    std::unique_lock lk(mu_);
+    cv_.wait(lk, [&] { return !full_ || receiverGone_; });
+    if (receiverGone_) return false;
+    fill(lk, std::move(v));
     return true;
   }
 
   // Puts the item into the slot if it is free; drops it otherwise.
   bool trySend(T v) {
-    std::vector<std::shared_ptr<detail::Waiter>> ws;
-    {
-      std::lock_guard lk(mu_);
-      if (full_ || receiverGone_) return false;
-      slot_.emplace(std::move(v));
-      full_ = true;
-      ws = takeWaitersLocked();
-    }
-    cv_.notify_all();
-    wakeAll(ws);
+    std::unique_lock lk(mu_);
+    if (full_ || receiverGone_) return false;
+    fill(lk, std::move(v));
     return true;
   }
 
@@ -140,6 +126,16 @@ class Chan : public ChanBase {
   T recv() { return *recvUntil(kNoDeadline); }
 
  private:
+  // Fills the free slot, then wakes the receiver and any waitAny outside mu_.
+  void fill(std::unique_lock<std::mutex>& lk, T v) {
+    slot_.emplace(std::move(v));
+    full_ = true;
+    const auto ws = takeWaitersLocked();
+    lk.unlock();
+    cv_.notify_all();
+    wakeAll(ws);
+  }
+
   std::optional<T> slot_;
 };
 
