@@ -238,12 +238,13 @@ bool writeFile(const std::string& path, const std::string& data) {
 std::string asText(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 std::string cArray(const std::string& name, const Bytes& b) {
-  std::string s = "const uint8_t " + name + "[" + std::to_string(b.size()) + "] = {";
+  std::string s = "const uint8_t ";
+  s.append(name).append("[").append(std::to_string(b.size())).append("] = {");
   for (size_t i = 0; i < b.size(); ++i) {
     if (i % 20 == 0) s += "\n ";
-    s += " " + std::to_string(b[i]) + ",";
+    s.append(" ").append(std::to_string(b[i])).append(",");
   }
-  return s + "\n};\n";
+  return s.append("\n};\n");
 }
 
 }  // namespace
