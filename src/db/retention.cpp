@@ -26,9 +26,7 @@ Result<int64_t> deleteWhere(std::string_view sql, int64_t a, std::optional<int64
 Result<int64_t> pragmaValue(sqlite::Connection& conn, std::string_view sql) {
   auto st = conn.prepare(sql);
   if (!st) return fail(st.error());
-  auto row = st->step();
-  if (!row) return fail(row.error());
-  if (!*row) return fail("no rows in result set", ErrorKind::NoRows);
+  if (auto row = st->stepRow(); !row) return fail(row.error());
   return st->columnInt64(0);
 }
 
@@ -77,9 +75,7 @@ Result<Totals> CountRange(int64_t fromMs, int64_t toMs) {
       " WHERE captured_at >= ? AND captured_at <= ?");
   if (!st) return fail(st.error());
   st->bind(1, fromMs).bind(2, toMs);
-  auto row = st->step();
-  if (!row) return fail(row.error());
-  if (!*row) return fail("no rows in result set", ErrorKind::NoRows);
+  if (auto row = st->stepRow(); !row) return fail(row.error());
   return Totals{st->columnInt64(0), st->columnInt64(1)};
 }
 

@@ -61,6 +61,13 @@ Result<bool> Statement::step() {
   return fail(makeError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)));
 }
 
+Status Statement::stepRow() {
+  auto row = step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail("no rows in result set", ErrorKind::NoRows);
+  return {};
+}
+
 Status Statement::run() {
   for (;;) {
     auto row = step();

@@ -34,6 +34,8 @@ class Statement {
 
   // True while a row is available, false when done.
   Result<bool> step();
+  // Steps to the first row; a query that yields none fails with kind NoRows.
+  Status stepRow();
   // Steps until done, for statements that return no rows.
   Status run();
   void reset();

@@ -243,9 +243,7 @@ Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
   if (!lease) return fail(lease.error());
   sqlite::Statement& st = **lease;
   st.bind(1, id);
-  auto row = st.step();
-  if (!row) return fail(row.error());
-  if (!*row) return fail("no rows in result set", ErrorKind::NoRows);
+  if (auto row = st.stepRow(); !row) return fail(row.error());
   const auto bytes = st.columnBlob(0);
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
@@ -274,9 +272,7 @@ Result<Totals> Stats() {
   if (!locked) return fail(locked.error());
   auto st = locked->conn.prepare("SELECT COUNT(*), COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots");
   if (!st) return fail(st.error());
-  auto row = st->step();
-  if (!row) return fail(row.error());
-  if (!*row) return fail("no rows in result set", ErrorKind::NoRows);
+  if (auto row = st->stepRow(); !row) return fail(row.error());
   return Totals{st->columnInt64(0), st->columnInt64(1)};
 }
 
