@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/screen.h"
 
 namespace kestrune::platform {
 
@@ -27,5 +30,11 @@ std::string pathBaseName(std::string_view path);
 // Milliseconds from last to now on a 32-bit tick counter; unsigned arithmetic
 // keeps the difference right when the counter wrapped in between.
 constexpr uint32_t ticksSince(uint32_t now, uint32_t last) { return now - last; }
+
+// Entry i of a display list; an empty rectangle for a number out of range.
+inline Rect displayAt(const std::vector<Rect>& all, int i) {
+  if (i < 0 || i >= static_cast<int>(all.size())) return {};
+  return all[static_cast<size_t>(i)];
+}
 
 }  // namespace kestrune::platform

@@ -2,6 +2,7 @@
 // into a 32-bit DIB section.
 #include <fmt/format.h>
 
+#include "platform/convert.h"
 #include "platform/screen.h"
 #include "platform/win32/windows.h"
 
@@ -27,11 +28,7 @@ class Win32Screen final : public Screen {
 
   int NumDisplays() override { return static_cast<int>(monitors().size()); }
 
-  Rect DisplayBounds(int i) override {
-    const auto all = monitors();
-    if (i < 0 || i >= static_cast<int>(all.size())) return {};
-    return all[static_cast<size_t>(i)];
-  }
+  Rect DisplayBounds(int i) override { return displayAt(monitors(), i); }
 
   Status Grab(const Rect& r, Frame& out) override {
     const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);

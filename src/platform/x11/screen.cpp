@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "common/text.h"
+#include "platform/convert.h"
 #include "platform/desktop.h"
 #include "platform/screen.h"
 #include "platform/x11/xlib.h"
@@ -126,11 +127,7 @@ class X11Screen final : public Screen {
 
   int NumDisplays() override { return static_cast<int>(monitors().size()); }
 
-  Rect DisplayBounds(int i) override {
-    const auto all = monitors();
-    if (i < 0 || i >= static_cast<int>(all.size())) return {};
-    return all[static_cast<size_t>(i)];
-  }
+  Rect DisplayBounds(int i) override { return displayAt(monitors(), i); }
 
   Status Grab(const Rect& r, Frame& out) override {
     const auto root = rootMonitor(dpy_);
