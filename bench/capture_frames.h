@@ -7,7 +7,7 @@
 
 #include "platform/fake/screen.h"
 
-inline kestrune::platform::Frame desktopFrame(int width, int height, uint32_t seed) {
+inline kestrune::platform::Frame desktopFrame(int width, int height, uint32_t variant) {
   using kestrune::platform::fake::SolidFrame;
   kestrune::platform::Frame f = SolidFrame(width, height, 0, 0, 0);
   auto px = [&](int x, int y) { return f.rgba.data() + (static_cast<size_t>(y) * width + x) * 4; };
@@ -18,7 +18,7 @@ inline kestrune::platform::Frame desktopFrame(int width, int height, uint32_t se
       p[1] = static_cast<uint8_t>(60 + y * 90 / height);
       p[2] = static_cast<uint8_t>(120 + (x + y) * 100 / (width + height));
     }
-  std::mt19937 rng(seed);
+  std::mt19937 rng(variant);
   for (int w = 0; w < 5; ++w) {
     int x0 = static_cast<int>(rng() % (width / 2)), y0 = static_cast<int>(rng() % (height / 2));
     int x1 = x0 + width / 3, y1 = y0 + height / 3;

@@ -18,19 +18,19 @@ constexpr int kShots = 1000;
 constexpr int kDistinct = 8;
 
 // A screen-like picture: flat panels, text-like stripes and some noise.
-std::vector<uint8_t> makeJpeg(int seed) {
+std::vector<uint8_t> makeJpeg(int variant) {
   const int w = 1600, h = 900;
   std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-  uint32_t r = 2166136261u * static_cast<uint32_t>(seed + 1);
+  uint32_t r = 2166136261u * static_cast<uint32_t>(variant + 1);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       r = r * 1664525u + 1013904223u;
-      const bool text = (y / 14) % 2 == 0 && (x / 7 + seed) % 5 != 0 && x % 400 > 40;
+      const bool text = (y / 14) % 2 == 0 && (x / 7 + variant) % 5 != 0 && x % 400 > 40;
       const uint8_t base = text ? 30 : static_cast<uint8_t>(200 + (x * 40 / w));
       const uint8_t noise = static_cast<uint8_t>((r >> 24) % 10);
       uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
       p[0] = static_cast<uint8_t>(base + noise / 2);
-      p[1] = static_cast<uint8_t>(base + noise / 3 + seed);
+      p[1] = static_cast<uint8_t>(base + noise / 3 + variant);
       p[2] = static_cast<uint8_t>(base + noise / 4);
     }
   }
