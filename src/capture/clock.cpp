@@ -31,14 +31,14 @@ void SystemTicker::Stop() { running_ = false; }
 
 Deadline SystemTicker::NextDue() { return running_ ? next_ : kNoDeadline; }
 
-std::optional<TimePoint> SystemTicker::Take() {
+std::optional<TickTime> SystemTicker::Take() {
   using namespace std::chrono;
   if (!running_) return std::nullopt;
   auto now = steady_clock::now();
   if (now < next_) return std::nullopt;
   // The tick carries the wall time at which it fell due, even when it waited
   // behind a slow tick.
-  TimePoint due = NowMs() - duration_cast<milliseconds>(now - next_);
+  TickTime due{NowMs() - duration_cast<milliseconds>(now - next_), next_};
   // Ticks that fell due meanwhile are dropped, not queued.
   next_ += period_;
   if (next_ <= now) next_ += ((now - next_) / period_ + 1) * period_;
@@ -90,7 +90,7 @@ ChanBase& ManualTicker::Ready() {
   return ticks_;
 }
 
-std::optional<TimePoint> ManualTicker::Take() {
+std::optional<TickTime> ManualTicker::Take() {
   auto t = ticks_.tryRecv();
   if (t) {
     std::lock_guard lk(mu_);
@@ -111,9 +111,11 @@ void ManualTicker::AwaitStart() {
   cv_.wait(lk, [&] { return running_ && waits_ > waitsAtReset_; });
 }
 
-void ManualTicker::Tick(TimePoint t) {
+void ManualTicker::Tick(TimePoint t) { Tick(t, SteadyAlike(t)); }
+
+void ManualTicker::Tick(TimePoint wall, Deadline steady) {
   int64_t n = waits();
-  ticks_.send(t);
+  ticks_.send(TickTime{wall, steady});
   awaitWaits(n + 1);
 }
 

@@ -23,6 +23,20 @@ class Clock {
   virtual void Sleep(std::chrono::milliseconds d) = 0;
 };
 
+// When a tick fell due, on the wall clock (stored with the shot, shown to the
+// user) and on the steady clock (what waits are measured on: setting the
+// wall clock moves the first and not the second).
+struct TickTime {
+  TimePoint wall;
+  Deadline steady;
+};
+
+// The steady reading that tests and benchmarks pair with a wall time when
+// the two clocks run alike.
+inline Deadline SteadyAlike(TimePoint wall) {
+  return Deadline(std::chrono::duration_cast<Deadline::duration>(wall.time_since_epoch()));
+}
+
 // A periodic timer that keeps at most one pending tick. The loop waits on
 // Ready() and until NextDue() besides its channels, then asks Take().
 class Ticker {
@@ -36,7 +50,7 @@ class Ticker {
   // When the next tick falls due; kNoDeadline when stopped or driven by hand.
   virtual Deadline NextDue() = 0;
   // The due time of the pending tick, taking it; nullopt when none is due.
-  virtual std::optional<TimePoint> Take() = 0;
+  virtual std::optional<TickTime> Take() = 0;
 };
 
 // Processor time of the calling thread (wall time where there is none).
@@ -54,7 +68,7 @@ class SystemTicker : public Ticker {
   void Stop() override;
   ChanBase& Ready() override { return never_; }
   Deadline NextDue() override;
-  std::optional<TimePoint> Take() override;
+  std::optional<TickTime> Take() override;
 
  private:
   Chan<Signal> never_;
@@ -87,12 +101,14 @@ class ManualTicker : public Ticker {
   void Stop() override;
   ChanBase& Ready() override;
   Deadline NextDue() override { return kNoDeadline; }
-  std::optional<TimePoint> Take() override;
+  std::optional<TickTime> Take() override;
 
   // Waits until a loop that was just started waits for the first time.
   void AwaitStart();
-  // Delivers a tick due at t and waits until it was handled.
+  // Delivers a tick due at t and waits until it was handled. Without a
+  // steady reading the steady clock runs alike the wall clock.
   void Tick(TimePoint t);
+  void Tick(TimePoint wall, Deadline steady);
   // Sends on one of the loop's channels and waits until it was handled.
   template <class T>
   void Deliver(Chan<T>& ch, T item) {
@@ -113,7 +129,7 @@ class ManualTicker : public Ticker {
   int64_t waits();
   void awaitWaits(int64_t n);
 
-  Chan<TimePoint> ticks_;
+  Chan<TickTime> ticks_;
   std::mutex mu_;
   std::condition_variable cv_;
   int64_t waits_ = 0;

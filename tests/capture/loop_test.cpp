@@ -311,6 +311,33 @@ TEST_F(LoopTest, AllDisplaysFailingBacksOffUpToThirtySeconds) {
   EXPECT_EQ(newMessages(), Messages{"Mon 1: keine Aenderung (RMSE 0.00)"});
 }
 
+// The back-off is a wait on the steady clock: the wall clock set forward a
+// day does not cut it short, and set back an hour it does not hold recording
+// back once the wait is over.
+TEST_F(LoopTest, BackOffWaitsOnTheSteadyClockWhateverTheWallClockDoes) {
+  start(baseConfig());
+  newMessages();
+  screen.Fail(0);
+  const Deadline s0 = SteadyAlike(t0);
+  ticker.Tick(t0 + 2s, s0 + 2s);
+  EXPECT_EQ(newMessages(),
+            (Messages{"Mon 0 nicht verfuegbar: grab failed", "Kein Monitor erreichbar (#1) - warte 3s"}));
+
+  const int grabs = screen.GrabCount(0);
+  ticker.Tick(t0 + 24h + 4s, s0 + 4s);
+  EXPECT_EQ(screen.GrabCount(0), grabs) << "a day forward on the wall clock ended the wait early";
+  EXPECT_EQ(newMessages(), Messages{});
+
+  screen.Recover(0);
+  const TimePoint back = t0 - 1h + 6s;
+  ticker.Tick(back, s0 + 6s);
+  EXPECT_EQ(newMessages(), (Messages{"Mon 0 wieder verfuegbar", "Capture wiederhergestellt (1 Monitor(e))",
+                                     "Mon 0: notepad.exe - Bericht.txt - Editor"}));
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].CapturedAt, back) << "the shot keeps the wall time of its tick";
+}
+
 TEST_F(LoopTest, QuitWhileBackingOffOrPaused) {
   for (bool paused : {false, true}) {
     TearDown();
