@@ -8,6 +8,7 @@
 #include <cstdio>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -16,26 +17,85 @@ namespace kestrune::eventlog {
 namespace {
 std::mutex mu;
 std::deque<Entry> entries;
+std::string path;  // empty until Init
+int64_t rotateBytes = kRotateBytes;
 #ifdef _WIN32
 std::FILE* file = nullptr;
 #else
 int fd = -1;
 #endif
 
-void writeLocked(const std::string& line) {
+bool isOpen() {
 #ifdef _WIN32
-  if (file != nullptr) {
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fflush(file);
+  return file != nullptr;
+#else
+  return fd >= 0;
+#endif
+}
+
+void openLocked() {
+#ifdef _WIN32
+  file = std::fopen(path.c_str(), "ab");
+#else
+  // The log holds window titles: private to the user.
+  fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+#endif
+}
+
+void closeLocked() {
+#ifdef _WIN32
+  if (file != nullptr) std::fclose(file);
+  file = nullptr;
+#else
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+#endif
+}
+
+int64_t sizeLocked() {
+#ifdef _WIN32
+  std::fseek(file, 0, SEEK_END);
+  return static_cast<int64_t>(std::ftell(file));
+#else
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+#endif
+}
+
+// Every line written so far stays in the renamed file; a rename that fails
+// leaves the file growing rather than losing lines.
+void rotateLocked() {
+  closeLocked();
+  std::error_code ec;
+  std::filesystem::rename(path, path + kRotatedSuffix, ec);
+  openLocked();
+}
+
+// The whole line or nothing: a write cut short by a full disk is taken back,
+// so the next line never runs into a torn one.
+void writeLocked(const std::string& line) {
+  if (!isOpen()) return;
+  int64_t before = sizeLocked();
+  if (before > 0 && before + static_cast<int64_t>(line.size()) > rotateBytes) {
+    rotateLocked();
+    if (!isOpen()) return;
+    before = sizeLocked();
+  }
+#ifdef _WIN32
+  if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fflush(file) != 0) {
+    std::clearerr(file);
+    std::error_code ec;
+    if (before >= 0) std::filesystem::resize_file(path, static_cast<uintmax_t>(before), ec);
   }
 #else
-  if (fd < 0) return;
   size_t done = 0;
   while (done < line.size()) {
     const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;  // a failed write is ignored; the entry is in the list
+      // A failed write is otherwise ignored; the entry is in the list.
+      if (done > 0 && before >= 0) (void)::ftruncate(fd, before);
+      return;
     }
     done += static_cast<size_t>(n);
   }
@@ -44,15 +104,10 @@ void writeLocked(const std::string& line) {
 }  // namespace
 
 void Init(const std::string& outputDir) {
-  const std::string path = (std::filesystem::path(outputDir) / kFileName).string();
   std::lock_guard lk(mu);
-#ifdef _WIN32
-  if (file == nullptr) file = std::fopen(path.c_str(), "ab");
-#else
-  if (fd >= 0) return;
-  // The log holds window titles: private to the user.
-  fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-#endif
+  if (isOpen()) return;
+  path = (std::filesystem::path(outputDir) / kFileName).string();
+  openLocked();
 }
 
 void AddText(std::string msg) {
@@ -78,13 +133,14 @@ std::string FormatLine(const Entry& e) { return fmt::format("[{}] {}\n", FormatL
 void ResetForTest() {
   std::lock_guard lk(mu);
   entries.clear();
-#ifdef _WIN32
-  if (file != nullptr) std::fclose(file);
-  file = nullptr;
-#else
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-#endif
+  closeLocked();
+  path.clear();
+  rotateBytes = kRotateBytes;
+}
+
+void SetRotateBytesForTest(int64_t bytes) {
+  std::lock_guard lk(mu);
+  rotateBytes = bytes;
 }
 
 }  // namespace kestrune::eventlog

@@ -2,6 +2,7 @@
 // appended as one line to session-recorder.log in the output directory.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,10 @@ struct Entry {
 
 inline constexpr size_t kMaxEntries = 1000;
 inline constexpr const char* kFileName = "session-recorder.log";
+// At this size the file becomes session-recorder.log.1 (replacing an older
+// one) and a new file starts, so weeks of "keine Aenderung" stay bounded.
+inline constexpr int64_t kRotateBytes = int64_t{10} << 20;
+inline constexpr const char* kRotatedSuffix = ".1";
 
 // Opens the log file in the output directory for appending (created 0600).
 // Silent on failure: the log then stays in memory only.
@@ -39,7 +44,8 @@ void Clear();
 // "[YYYY-MM-DD HH:MM:SS.mmm] msg\n"
 std::string FormatLine(const Entry& e);
 
-// Tests only: empty list, file closed.
+// Tests only: empty list, file closed, the rotation size back to kRotateBytes.
 void ResetForTest();
+void SetRotateBytesForTest(int64_t bytes);
 
 }  // namespace kestrune::eventlog

@@ -1,7 +1,10 @@
 #include "eventlog/eventlog.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -42,6 +45,74 @@ TEST_F(EventLogTest, KeepsTheNewestThousandInMemoryAndEveryLineInTheFile) {
   struct stat st {};
   ASSERT_EQ(::stat(logFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Weeks of unchanged ticks: the file is renamed to .1 at the limit, an older
+// .1 gives way, and no line is lost or changed by the switch.
+TEST_F(EventLogTest, RotatesAtTheLimitWithoutLosingALine) {
+  constexpr int64_t kLimit = 4000;
+  SetRotateBytesForTest(kLimit);
+  Init(dir.path().string());
+  const std::string rotated = logFile() + kRotatedSuffix;
+  std::vector<std::string> written;
+  int i = 0;
+  auto addUntil = [&](auto done) {
+    while (!done()) {
+      Add("Mon 0: keine Aenderung (RMSE {:.2f})", ++i / 100.0);
+      written.push_back(FormatLine(Entries().back()));
+    }
+  };
+  addUntil([&] { return std::filesystem::exists(rotated); });
+  Add("nach dem Wechsel");
+  written.push_back(FormatLine(Entries().back()));
+  std::string both = TempDir::read(rotated) + TempDir::read(logFile());
+  std::string want;
+  for (const auto& l : written) want += l;
+  EXPECT_EQ(both, want);
+  EXPECT_LE(static_cast<int64_t>(TempDir::read(rotated).size()), kLimit);
+
+  // Another rotation: .1 now holds the generation before the current file,
+  // the first one is gone, and neither file passes the limit.
+  const std::string firstGeneration = TempDir::read(rotated);
+  addUntil([&] { return TempDir::read(rotated) != firstGeneration; });
+  EXPECT_LE(static_cast<int64_t>(TempDir::read(rotated).size()), kLimit);
+  EXPECT_LE(static_cast<int64_t>(TempDir::read(logFile()).size()), kLimit);
+  want.clear();
+  for (const auto& l : written) want += l;
+  EXPECT_TRUE(want.ends_with(TempDir::read(rotated) + TempDir::read(logFile()))) << "the newest lines, in order";
+  struct stat st {};
+  ASSERT_EQ(::stat(rotated.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Entries().size(), std::min<size_t>(written.size(), kMaxEntries));
+}
+
+// A disk that fills up mid-line: the line is taken back whole, the entry
+// stays in memory, and once there is room the next line starts cleanly.
+TEST_F(EventLogTest, ALineIsWrittenWholeOrNotAtAll) {
+  Init(dir.path().string());
+  Add("erste Zeile");
+  const std::string first = TempDir::read(logFile());
+
+  // A file-size limit stands in for the full disk: the write stops part-way.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old), 0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = first.size() + 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  Add("DB-Fehler: {}", std::string(200, 'x'));
+  Add("noch eine lange Zeile, die nicht mehr passt: {}", std::string(100, 'y'));
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  sigaction(SIGXFSZ, &old, nullptr);
+
+  EXPECT_EQ(TempDir::read(logFile()), first) << "a torn line was left in the file";
+  EXPECT_EQ(Entries().size(), 3u);
+  Add("wieder Platz");
+  const auto file = lines(TempDir::read(logFile()));
+  ASSERT_EQ(file.size(), 2u);
+  EXPECT_TRUE(file[1].ends_with("] wieder Platz")) << file[1];
 }
 
 TEST_F(EventLogTest, ClearEmptiesTheListButNotTheFile) {
