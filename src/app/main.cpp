@@ -10,9 +10,11 @@
 
 #include "app/options.h"
 #include "app/retention.h"
+#include "common/text.h"
 #include "config/config.h"
 #include "db/db.h"
 #include "eventlog/eventlog.h"
+#include "export/zipexport.h"
 #include "platform/desktop.h"
 #include "platform/tray.h"
 #include "state/state.h"
@@ -24,6 +26,8 @@ using namespace kestrune;
 int main(int argc, char** argv) {
   // Before anything else touches Xlib: GTK and our own threads share it.
   platform::InitThreads();
+  // "DB: 84.3 MB" on a German desktop too.
+  UseDesktopLocale();
   // A SIGTERM during start-up waits for the tray and then quits cleanly.
   platform::tray::DeferQuitRequests();
   // A second instance ends silently, before it parses or touches anything.

@@ -1,6 +1,6 @@
 #include "common/text.h"
 
-#include <cstdio>
+#include <clocale>
 
 #include <fmt/format.h>
 
@@ -116,20 +116,19 @@ std::string Quote(std::string_view s) {
 }
 
 std::string FormatBytes(int64_t n) {
-  // printf rounds the exact binary value to nearest, ties to even, which is
-  // what the shown digits must do (1536 B -> 2 KB, 2560 B -> 2 KB).
-  char buf[64];
+  // {fmt} rounds the exact binary value to nearest, ties to even, as the
+  // shown digits must (1536 B -> 2 KB, 2560 B -> 2 KB), and unlike printf it
+  // keeps the decimal point whatever locale the desktop set.
   const auto d = static_cast<double>(n);
-  if (n >= (int64_t{1} << 30)) {
-    std::snprintf(buf, sizeof buf, "%.1f GB", d / 1073741824.0);
-  } else if (n >= (int64_t{1} << 20)) {
-    std::snprintf(buf, sizeof buf, "%.1f MB", d / 1048576.0);
-  } else if (n < 1024) {
-    std::snprintf(buf, sizeof buf, "%lld B", static_cast<long long>(n));
-  } else {
-    std::snprintf(buf, sizeof buf, "%.0f KB", d / 1024.0);
-  }
-  return buf;
+  if (n >= (int64_t{1} << 30)) return fmt::format("{:.1f} GB", d / 1073741824.0);
+  if (n >= (int64_t{1} << 20)) return fmt::format("{:.1f} MB", d / 1048576.0);
+  if (n < 1024) return fmt::format("{} B", n);
+  return fmt::format("{:.0f} KB", d / 1024.0);
+}
+
+void UseDesktopLocale() {
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 }  // namespace kestrune

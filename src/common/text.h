@@ -15,6 +15,11 @@ std::string Quote(std::string_view s);
 // "2 KB", "1023 B". Negative counts use the byte form.
 std::string FormatBytes(int64_t n);
 
+// Takes the desktop's locale for everything but numbers, which keep the
+// decimal point in every text the program writes or parses. Call before any
+// thread starts; the tray toolkit must then leave the locale alone.
+void UseDesktopLocale();
+
 // Decodes one UTF-8 sequence at s[i]. Returns the code point and sets len to
 // its length, or returns -1 with len 1 for an invalid byte.
 int32_t DecodeUtf8(std::string_view s, size_t i, size_t& len);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace kestrune {
 namespace {
 
@@ -27,6 +33,51 @@ TEST(FormatBytes, ThresholdsAndHalfToEvenRounding) {
       {int64_t{5} << 40, "5120.0 GB"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatBytes(c.n), c.want) << c.n;
+}
+
+// Restores the process's locale and LC_ALL when the test ends.
+class LocaleGuard {
+ public:
+  LocaleGuard() : saved_(std::setlocale(LC_ALL, nullptr)) {
+    if (const char* v = std::getenv("LC_ALL")) env_ = v;
+  }
+  ~LocaleGuard() {
+    std::setlocale(LC_ALL, saved_.c_str());
+    if (env_) {
+      setenv("LC_ALL", env_->c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+  }
+
+ private:
+  std::string saved_;
+  std::optional<std::string> env_;
+};
+
+std::string printfOneDecimal(double d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", d);
+  return buf;
+}
+
+// A German desktop: the tray toolkit switches the whole process to the
+// user's locale, where printf writes a decimal comma.
+TEST(FormatBytes, KeepsTheDecimalPointUnderAGermanLocale) {
+  LocaleGuard guard;
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 missing: run scripts/deps";
+  ASSERT_EQ(printfOneDecimal(84.3), "84,3") << "the locale is not in force";
+  EXPECT_EQ(FormatBytes(88394343), "84.3 MB");
+  EXPECT_EQ(FormatBytes(int64_t{3} << 29), "1.5 GB");
+  EXPECT_EQ(FormatBytes(1536), "2 KB");
+
+  // What the program does at start: the desktop's locale, numbers excepted.
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  std::setlocale(LC_ALL, "C");
+  UseDesktopLocale();
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "de_DE.UTF-8");
+  EXPECT_EQ(printfOneDecimal(84.3), "84.3");
+  EXPECT_EQ(FormatBytes(88394343), "84.3 MB");
 }
 
 TEST(Quote, EscapesLikeGo) {
