@@ -18,6 +18,15 @@ std::string tooltipText(const db::Totals& totals) {
   return fmt::format("{} - {} Screenshots | DB: {}", kProduct, totals.Count, FormatBytes(totals.Bytes));
 }
 
+std::string pausedTooltip() { return std::string(kProduct) + " - Pausiert"; }
+
+void showCounts(const db::Totals& totals, const std::function<bool()>& paused,
+                const std::function<void(std::string)>& setTooltip) {
+  if (paused()) return;
+  setTooltip(tooltipText(totals));
+  if (paused()) setTooltip(pausedTooltip());
+}
+
 void runDispatcher(const Sources& s, const std::function<bool(Event)>& act) {
   std::minstd_rand rng(std::random_device{}());
   for (;;) {

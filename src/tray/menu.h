@@ -19,6 +19,17 @@ std::string statusTitle(int64_t stored, bool paused);
 // The icon's tooltip while recording runs.
 std::string tooltipText(const db::Totals& totals);
 
+// The icon's tooltip while recording is paused.
+std::string pausedTooltip();
+
+// Shows the counts of a status report as the tooltip, unless recording is
+// paused. The report runs on the capture loop's thread while a pause may land
+// on another: the flag flips before the pause listener shows pausedTooltip(),
+// so looking at it again after setting the counts puts the paused text back
+// whenever the counts could have overwritten it.
+void showCounts(const db::Totals& totals, const std::function<bool()>& paused,
+                const std::function<void(std::string)>& setTooltip);
+
 // The dispatcher's eight event sources, in this order.
 enum class Event : int { Settings, Logs, Gallery, Statistics, Pause, Hotkey, Zip, Quit };
 inline constexpr int kEvents = 8;

@@ -31,7 +31,7 @@ void onStatus(service::Item* status, int64_t stored, bool paused) {
   // A failed query shows as an empty database, as the tooltip has no room
   // for an error.
   auto totals = db::Stats();
-  service::SetTooltip(tooltipText(totals ? *totals : db::Totals{}));
+  showCounts(totals ? *totals : db::Totals{}, state::IsPaused, service::SetTooltip);
 }
 
 void runCapture(service::Item* status) {

@@ -35,6 +35,33 @@ TEST(TrayTexts, StatusLineAndTooltip) {
   }
 }
 
+// A pause toggle races a status report computed just before it: wherever the
+// toggle lands, the tooltip ends as the paused state says.
+TEST(TrayTexts, TooltipEndsMatchingThePausedState) {
+  enum class Lands { BeforeReport, WhileSettingCounts, AfterReport, Never };
+  for (Lands lands : {Lands::BeforeReport, Lands::WhileSettingCounts, Lands::AfterReport, Lands::Never}) {
+    SCOPED_TRACE(int(lands));
+    bool paused = false;
+    std::string tooltip = "Kestrune";
+    // What TogglePause does: the flag first, then the listener's tooltip.
+    auto togglePause = [&] {
+      paused = true;
+      tooltip = pausedTooltip();
+    };
+    // The worst order: the whole toggle runs between the report's look at
+    // the flag and its tooltip taking effect.
+    auto set = [&](std::string t) {
+      if (lands == Lands::WhileSettingCounts && !paused) togglePause();
+      tooltip = std::move(t);
+    };
+    if (lands == Lands::BeforeReport) togglePause();
+    showCounts({1250, 88394956}, [&] { return paused; }, set);
+    if (lands == Lands::AfterReport) togglePause();
+    EXPECT_EQ(tooltip, paused ? "Kestrune - Pausiert" : "Kestrune - 1250 Screenshots | DB: 84.3 MB");
+    EXPECT_EQ(paused, lands != Lands::Never);
+  }
+}
+
 // The eight sources of a dispatcher under test.
 struct Rig {
   std::array<Chan<Signal>, kEvents> chans;
