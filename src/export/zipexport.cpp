@@ -3,10 +3,14 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -16,6 +20,7 @@
 #include <io.h>
 #endif
 
+#include "common/disk.h"
 #include "eventlog/eventlog.h"
 
 namespace kestrune::zipexport {
@@ -23,6 +28,34 @@ namespace kestrune::zipexport {
 namespace {
 
 constexpr int kMaxNameTries = 1000;
+constexpr std::string_view kPartSuffix = ".part";
+
+// Running workers, so that quitting can stop them before the database closes.
+std::mutex workersMu;
+std::condition_variable workersCv;
+int workers = 0;
+std::atomic<bool> cancelled{false};
+std::function<void(int64_t)> entryHook;  // tests only
+
+struct WorkerScope {
+  WorkerScope() {
+    std::lock_guard lk(workersMu);
+    ++workers;
+  }
+  ~WorkerScope() {
+    {
+      std::lock_guard lk(workersMu);
+      --workers;
+    }
+    workersCv.notify_all();
+  }
+  WorkerScope(const WorkerScope&) = delete;
+  WorkerScope& operator=(const WorkerScope&) = delete;
+};
+
+std::string archiveName(const std::string& stamp, int i) {
+  return i == 1 ? fmt::format("export_{}.zip", stamp) : fmt::format("export_{}_{}.zip", stamp, i);
+}
 
 struct ArchiveFree {
   void operator()(archive* a) const { archive_write_free(a); }
@@ -49,25 +82,36 @@ struct OpenedFile {
   std::string path;
 };
 
-// Exclusive creation: a second export in the same second, or a name left by
-// an earlier run, gets "_2", "_3", ... instead of overwriting that archive.
-Result<OpenedFile> createArchiveFile(const std::filesystem::path& dir, const std::string& stamp) {
+// The archive is written under a temporary name beside its final one, so
+// that a kill never leaves an unfinished archive that looks complete.
+// Exclusive creation: a second export in the same second gets its own file.
+Result<OpenedFile> createPartFile(const std::filesystem::path& dir, const std::string& stamp) {
 #ifdef _WIN32
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
 #else
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 #endif
   for (int i = 1; i <= kMaxNameTries; ++i) {
-    const std::string name =
-        i == 1 ? fmt::format("export_{}.zip", stamp) : fmt::format("export_{}_{}.zip", stamp, i);
-    std::string path = (dir / name).string();
+    std::string path = (dir / (archiveName(stamp, i) + std::string(kPartSuffix))).string();
     // The archive holds screen contents: private to the user.
     const int fd = ::open(path.c_str(), kFlags, 0600);
     if (fd >= 0) return OpenedFile{fd, std::move(path)};
     if (errno != EEXIST) return failErrno("open " + path, errno);
   }
-  return fail(fmt::format("open {}: no free archive name", (dir / ("export_" + stamp + ".zip")).string()),
+  return fail(fmt::format("open {}: no free archive name", (dir / archiveName(stamp, 1)).string()),
               ErrorKind::AlreadyExists);
+}
+
+// Gives the finished archive the first free final name: one left by an
+// earlier run, or taken by another export meanwhile, is never replaced.
+Result<std::string> publish(const std::string& part, const std::filesystem::path& dir, const std::string& stamp) {
+  for (int i = 1; i <= kMaxNameTries; ++i) {
+    std::string path = (dir / archiveName(stamp, i)).string();
+    auto st = RenameNoReplace(part, path);
+    if (st) return path;
+    if (!st.error().is(ErrorKind::AlreadyExists)) return fail(st.error());
+  }
+  return fail(fmt::format("rename {}: no free archive name", part), ErrorKind::AlreadyExists);
 }
 
 // From this many entries on, the 16-bit entry count of the end record holds
@@ -118,10 +162,24 @@ Result<ArchivePtr> startWriter(Sink& sink, size_t entries) {
 
 enum class EntryResult { Written, Skipped };
 
-Result<EntryResult> writeEntry(archive* a, const db::Screenshot& shot) {
-  // One JPEG in memory at a time; a shot deleted since the list was read is skipped.
+// Why an export stopped before its end.
+enum class Stop { Db, Write, Cancelled };
+struct Aborted {
+  Stop why;
+  Error err;
+};
+template <class T>
+using Outcome = std::expected<T, Aborted>;
+std::unexpected<Aborted> abort(Stop why, Error err) { return std::unexpected<Aborted>(Aborted{why, std::move(err)}); }
+
+Outcome<EntryResult> writeEntry(archive* a, const db::Screenshot& shot) {
+  // One JPEG in memory at a time. Only a row that is really gone is skipped;
+  // any other read failure (a closed or damaged database) ends the export.
   auto jpeg = db::LoadJPEG(shot.ID);
-  if (!jpeg) return EntryResult::Skipped;
+  if (!jpeg) {
+    if (jpeg.error().kind() == ErrorKind::NoRows) return EntryResult::Skipped;
+    return abort(Stop::Db, jpeg.error());
+  }
 
   EntryPtr e(archive_entry_new());
   archive_entry_set_pathname_utf8(e.get(), entryName(shot).c_str());
@@ -130,34 +188,36 @@ Result<EntryResult> writeEntry(archive* a, const db::Screenshot& shot) {
   archive_entry_set_size(e.get(), static_cast<la_int64_t>(jpeg->size()));
   // No time is set: the entry carries the format's earliest date.
   const int rc = archive_write_header(a, e.get());
-  if (rc == ARCHIVE_FATAL) return fail(archiveError(a));
+  if (rc == ARCHIVE_FATAL) return abort(Stop::Write, archiveError(a));
   if (rc < ARCHIVE_WARN) return EntryResult::Skipped;
 
   size_t done = 0;
   while (done < jpeg->size()) {
     const la_ssize_t n = archive_write_data(a, jpeg->data() + done, jpeg->size() - done);
-    if (n <= 0) return fail(archiveError(a));
+    if (n <= 0) return abort(Stop::Write, archiveError(a));
     done += static_cast<size_t>(n);
   }
-  if (archive_write_finish_entry(a) < ARCHIVE_WARN) return fail(archiveError(a));
+  if (archive_write_finish_entry(a) < ARCHIVE_WARN) return abort(Stop::Write, archiveError(a));
   return EntryResult::Written;
 }
 
 // Writes every entry and the central directory; the count of entries.
-Result<int64_t> writeArchive(int fd, const std::string& path, const std::vector<db::Screenshot>& shots) {
+Outcome<int64_t> writeArchive(int fd, const std::string& path, const std::vector<db::Screenshot>& shots) {
   Sink sink{fd, path, std::nullopt};
   auto a = startWriter(sink, shots.size());
-  if (!a) return fail(a.error());
+  if (!a) return abort(Stop::Write, a.error());
   int64_t exported = 0;
   for (const auto& shot : shots) {
+    if (cancelled.load()) return abort(Stop::Cancelled, Error("Programm wird beendet"));
     auto r = writeEntry(a->get(), shot);
-    if (!r) return fail(r.error());
+    if (!r) return std::unexpected(r.error());
     if (sink.failure) break;
     if (*r == EntryResult::Written) ++exported;
+    if (entryHook) entryHook(exported);
   }
   const int closed = archive_write_close(a->get());
-  if (sink.failure) return fail(*sink.failure);
-  if (closed != ARCHIVE_OK) return fail(archiveError(a->get()));
+  if (sink.failure) return abort(Stop::Write, *sink.failure);
+  if (closed != ARCHIVE_OK) return abort(Stop::Write, archiveError(a->get()));
   return exported;
 }
 
@@ -184,6 +244,8 @@ std::string entryName(const db::Screenshot& shot) {
 }
 
 Result<std::string> exportAll(const std::string& outputDir) {
+  WorkerScope scope;  // CancelAll waits for it
+  if (cancelled.load()) return fail("Programm wird beendet");
   const std::string stamp = FormatSessionName(NowMs());
   auto shots = db::List();
   if (!shots) {
@@ -195,29 +257,77 @@ Result<std::string> exportAll(const std::string& outputDir) {
     return fail("keine Screenshots vorhanden", ErrorKind::NoRows);
   }
 
-  auto file = createArchiveFile(outputDir, stamp);
+  auto file = createPartFile(outputDir, stamp);
   if (!file) {
     eventlog::Add("ZIP-Export: Datei erstellen fehlgeschlagen: {}", file.error());
     return failWrap("Datei erstellen fehlgeschlagen", file.error());
   }
 
   auto written = writeArchive(file->fd, file->path, *shots);
-  Status closed{};
-  if (::close(file->fd) != 0) closed = failErrno("close " + file->path, errno);
-  if (written && !closed) written = std::unexpected(closed.error());
+  if (::close(file->fd) != 0 && written) written = abort(Stop::Write, Error::fromErrno("close " + file->path, errno));
+  std::string published;
+  if (written) {
+    auto p = publish(file->path, outputDir, stamp);
+    if (p) {
+      published = std::move(*p);
+    } else {
+      written = abort(Stop::Write, p.error());
+    }
+  }
   if (!written) {
     // A half-written archive would look like a complete one to the user.
     ::unlink(file->path.c_str());
-    eventlog::Add("ZIP-Export: Schreiben fehlgeschlagen: {}", written.error());
-    return failWrap("Schreiben fehlgeschlagen", written.error());
+    const Aborted& why = written.error();
+    switch (why.why) {
+      case Stop::Db:
+        eventlog::Add("ZIP-Export: DB-Fehler: {}", why.err);
+        return failWrap("DB-Fehler", why.err);
+      case Stop::Cancelled:
+        eventlog::AddText("ZIP-Export abgebrochen: Programm wird beendet - unvollstaendiges Archiv entfernt");
+        return fail(why.err);
+      case Stop::Write:
+        break;
+    }
+    eventlog::Add("ZIP-Export: Schreiben fehlgeschlagen: {}", why.err);
+    return failWrap("Schreiben fehlgeschlagen", why.err);
   }
-  eventlog::Add("ZIP-Export: {} Screenshots -> {}", *written, file->path);
-  return file->path;
+  eventlog::Add("ZIP-Export: {} Screenshots -> {}", *written, published);
+  return published;
 }
 
 void ZIPAll(const std::string& outputDir) {
-  // Not waited for: quitting during an export leaves the archive unfinished.
   std::thread([outputDir] { (void)exportAll(outputDir); }).detach();
 }
+
+void CancelAll() {
+  cancelled.store(true);
+  std::unique_lock lk(workersMu);
+  workersCv.wait(lk, [] { return workers == 0; });
+}
+
+bool Cancelling() { return cancelled.load(); }
+
+int RemoveUnfinished(const std::string& outputDir) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(outputDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with("export_") || !name.ends_with(std::string(".zip") + std::string(kPartSuffix))) continue;
+    std::error_code rm;
+    if (fs::remove(it->path(), rm)) {
+      eventlog::Add("ZIP-Export: unvollstaendiges Archiv entfernt: {}", it->path().string());
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+void ResetForTest() {
+  cancelled.store(false);
+  entryHook = nullptr;
+}
+
+void SetEntryHookForTest(std::function<void(int64_t written)> hook) { entryHook = std::move(hook); }
 
 }  // namespace kestrune::zipexport

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <functional>
 #include <regex>
+#include <thread>
 
+#include "db/retention.h"
 #include "export/exporttest.h"
 #include "tz_guard.h"
 
@@ -83,7 +86,7 @@ TEST_F(DbTest, ExportIntoMissingDirectoryReportsTheCreationError) {
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_TRUE(msgs[0].starts_with("ZIP-Export: Datei erstellen fehlgeschlagen: open " + missing + "/export_"))
       << msgs[0];
-  EXPECT_TRUE(msgs[0].ends_with(".zip: No such file or directory")) << msgs[0];
+  EXPECT_TRUE(msgs[0].ends_with(".zip.part: No such file or directory")) << msgs[0];
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -196,6 +199,91 @@ TEST_F(DbTest, FailedWriteIsReportedAndLeavesNoArchive) {
   EXPECT_TRUE(msgs[0].starts_with("ZIP-Export: Schreiben fehlgeschlagen: ")) << msgs[0];
   EXPECT_NE(msgs[0].find("File too large"), std::string::npos) << msgs[0];
   EXPECT_TRUE(exportFiles(dir_.str()).empty());
+}
+
+// Something happens to the database while an export runs, after its third
+// entry. Returns the export's result and the export files seen at that moment.
+class ExportUnderChange : public DbTest {
+ protected:
+  std::pair<Result<std::string>, std::vector<std::string>> exportWhile(const std::function<void()>& change) {
+    const int64_t sid = session("s");
+    for (int i = 0; i < 12; ++i) insert(sid, 1000 + i, "t", "p.exe");
+    std::vector<std::string> during;
+    SetEntryHookForTest([&](int64_t n) {
+      if (n != 3) return;
+      during = exportFiles(dir_.str());
+      change();
+    });
+    auto r = exportAll(dir_.str());
+    SetEntryHookForTest(nullptr);
+    EXPECT_EQ(during.size(), 1u);
+    EXPECT_TRUE(!during.empty() && during[0].ends_with(".zip.part")) << "written under a temporary name";
+    return {std::move(r), during};
+  }
+};
+
+TEST_F(ExportUnderChange, ARowReallyGoneIsSkipped) {
+  auto [r, during] = exportWhile([] { ASSERT_TRUE(db::DeleteRange(1008, 1008)); });
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_TRUE(logMessages().back().starts_with("ZIP-Export: 11 Screenshots -> ")) << logMessages().back();
+  EXPECT_EQ(exportFiles(dir_.str()).size(), 1u);
+  kestrune::testing::expectArchiveValid(*r, 11);
+}
+
+// The database closed under the export (what quitting did): no archive, and
+// no success message counting only the shots read so far.
+TEST_F(ExportUnderChange, AReadFailureEndsTheExportWithoutAnArchive) {
+  auto [r, during] = exportWhile([] { db::Close(); });
+  EXPECT_FALSE(r);
+  EXPECT_EQ(logMessages().back(), "ZIP-Export: DB-Fehler: database is closed");
+  EXPECT_TRUE(exportFiles(dir_.str()).empty());
+}
+
+// Quitting during an export: it stops at its next entry, removes its
+// unfinished archive and says so, and quitting returns only then, so that
+// the database is never closed under it.
+TEST_F(DbTest, QuitDuringAnExportCancelsItAndRemovesTheArchive) {
+  const int64_t sid = session("s");
+  for (int i = 0; i < 30; ++i) insert(sid, 1000 + i, "t", "p.exe");
+  std::thread quitter;
+  // What quitting finds once CancelAll has returned.
+  std::vector<std::string> filesAtReturn = {"not returned"}, logAtReturn;
+  SetEntryHookForTest([&](int64_t n) {
+    if (n != 5) return;
+    quitter = std::thread([&] {
+      CancelAll();
+      filesAtReturn = exportFiles(dir_.str());
+      logAtReturn = logMessages();
+    });
+    // Go on only once the quit has been asked for.
+    while (!Cancelling()) std::this_thread::sleep_for(milliseconds(1));
+  });
+  auto r = exportAll(dir_.str());
+  quitter.join();
+  SetEntryHookForTest(nullptr);
+  ResetForTest();
+
+  EXPECT_FALSE(r);
+  EXPECT_TRUE(filesAtReturn.empty()) << "CancelAll returned before the archive was removed";
+  EXPECT_EQ(logAtReturn,
+            std::vector<std::string>{"ZIP-Export abgebrochen: Programm wird beendet - unvollstaendiges Archiv entfernt"});
+  EXPECT_EQ(logMessages(), logAtReturn);
+}
+
+// A run killed during an export left its archive under the temporary name;
+// the next start removes it and nothing else.
+TEST_F(DbTest, UnfinishedArchivesOfAKilledRunAreRemovedAtStart) {
+  for (const char* name : {"export_2026-03-02_10-00-00.zip.part", "export_2026-03-02_10-00-00_2.zip.part",
+                           "export_2026-03-01_09-00-00.zip", "notes.zip.part", "export_x.zip.partial"}) {
+    std::ofstream(dir_ / name) << "x";
+  }
+  EXPECT_EQ(RemoveUnfinished(dir_.str()), 2);
+  EXPECT_EQ(exportFiles(dir_.str()),
+            (std::vector<std::string>{"export_2026-03-01_09-00-00.zip", "export_x.zip.partial"}));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "notes.zip.part"));
+  const auto msgs = logMessages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_TRUE(msgs[0].starts_with("ZIP-Export: unvollstaendiges Archiv entfernt: ")) << msgs[0];
 }
 
 }  // namespace
