@@ -61,13 +61,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   eventlog::Init(cfg.OutputDir);
+  // A run killed during an export left its unfinished archive behind.
+  zipexport::RemoveUnfinished(cfg.OutputDir);
 
   state::OnPauseChange(tray::ShowPaused);
   state::OnPauseChange([](bool) { ui::Invalidate(); });
 
   app::StartRetentionTask();
 
-  auto ran = platform::tray::Run({.onReady = tray::OnReady, .onExit = tray::OnExit, .onQuitRequest = tray::Quit});
+  auto ran = platform::tray::Run({.onReady = tray::OnReady, .onExit = tray::OnExit, .onQuitRequest = tray::Quit,
+                                   .onDisplayLost = tray::OnDisplayLost});
   if (!ran) {
     fmt::print(stderr, "{}\n", ran.error().text());
     std::fflush(nullptr);

@@ -55,6 +55,10 @@ struct Callbacks {
   // the program answers as its own quit action would, ending with Quit().
   // Runs on the service's thread. Without it the service just quits.
   std::function<void()> onQuitRequest;
+  // The connection to the desktop is gone for good (the X server ended):
+  // runs once, on the thread that noticed, before the exit callback; the
+  // process then ends.
+  std::function<void()> onDisplayLost;
 };
 
 // Holds back the system's requests to end (SIGTERM, SIGINT, SIGHUP) until

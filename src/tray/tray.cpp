@@ -99,14 +99,20 @@ void OnReady() {
   std::thread([sources] { runDispatcher(sources, act); }).detach();
 }
 
-void OnExit() { db::Close(); }
+// Running exports stop first: the database must not close under them.
+void OnExit() {
+  zipexport::CancelAll();
+  db::Close();
+}
+
+void OnDisplayLost() { eventlog::AddText("Verbindung zum Display verloren"); }
 
 void ShowPaused(bool paused) {
   service::Item* item = pauseItem.load();
   if (paused) {
     if (item) item->SetTitle("Fortsetzen");
     service::SetIcon(kPausedIcon);
-    service::SetTooltip(std::string(kProduct) + " - Pausiert");
+    service::SetTooltip(pausedTooltip());
   } else {
     if (item) item->SetTitle("Pausieren");
     service::SetIcon(kRecordingIcon);

@@ -11,6 +11,9 @@ void OnReady();
 void OnExit();
 // The pause listener: pause item title, icon and tooltip.
 void ShowPaused(bool paused);
+// The tray service's word that the display is gone: one line in the log
+// before the program ends.
+void OnDisplayLost();
 // "Beenden": one quit request for the capture loop, then the tray's quit.
 // Also the answer to a system request to end (signals, log-off).
 void Quit();

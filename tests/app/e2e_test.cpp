@@ -429,6 +429,17 @@ TEST_F(E2E, TrayMenuPausesExportsAndQuits) {
   })) << "the icon stayed after quitting";
 }
 
+// Names in a directory that start with a prefix.
+std::vector<std::string> namesStarting(const fs::path& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    std::string n = e.path().filename();
+    if (n.starts_with(prefix)) out.push_back(n);
+  }
+  return out;
+}
+
 TEST_F(E2E, LosingTheXServerEndsTheProgramCleanly) {
   // A display of its own that this test may kill.
   int n = 150 + int(getpid() % 50);
@@ -443,13 +454,33 @@ TEST_F(E2E, LosingTheXServerEndsTheProgramCleanly) {
   }
   ASSERT_TRUE(eventually([&] { return sh("DISPLAY=" + display + " xdpyinfo").has_value(); }));
   fs::path dir = workDir("xloss");
+  fs::path tmp = workDir("xloss-tmp");
+  fs::path logPath = dir / "screenshots" / "session-recorder.log";
   writeFile(dir / "config.yaml", "interval_seconds: 1\n");
-  Program p(dir, {}, {"DISPLAY=" + display});
-  ASSERT_TRUE(storedAtLeast(dir / "screenshots" / "recorder.db", 1)) << p.stderrText();
+  const std::vector<std::string> env = {"DISPLAY=" + display, "TMPDIR=" + tmp.string()};
+
+  // Runs killed with SIGKILL leave one icon folder per user, not one each.
+  for (int run = 0; run < 2; ++run) {
+    Program killed(dir, {}, env);
+    ASSERT_TRUE(storedAtLeast(dir / "screenshots" / "recorder.db", run + 1)) << killed.stderrText();
+    killed.signal(SIGKILL);
+    killed.wait();
+  }
+  EXPECT_EQ(namesStarting(runtime_, "kestrune-tray"), std::vector<std::string>{"kestrune-tray"});
+
+  Program p(dir, {}, env);
+  ASSERT_TRUE(storedAtLeast(dir / "screenshots" / "recorder.db", 3)) << p.stderrText();
   kill(xvfb, SIGTERM);
   waitpid(xvfb, nullptr, 0);
   EXPECT_EQ(p.wait(), 0) << p.stderrText();
   EXPECT_EQ(integrity(dir / "screenshots" / "recorder.db"), "ok");
+  // One line says why the program ended; its icon folder went with it.
+  const std::string log = readFile(logPath);
+  const std::string lost = "] Verbindung zum Display verloren\n";
+  EXPECT_NE(log.find(lost), std::string::npos) << log;
+  EXPECT_EQ(log.find(lost), log.rfind(lost)) << log;
+  EXPECT_EQ(namesStarting(runtime_, "kestrune-tray"), std::vector<std::string>{});
+  EXPECT_EQ(namesStarting(tmp, "kestrune-tray"), std::vector<std::string>{});
 }
 
 }  // namespace

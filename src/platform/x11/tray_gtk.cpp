@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -15,14 +16,17 @@
 #include <unistd.h>
 #undef Status  // Xlib's macro would hide our Status type
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/tray.h"
@@ -158,15 +162,58 @@ void doQuit() {
   quitCv.notify_all();
 }
 
+void removeIconDir() {
+  std::string dir;
+  {
+    std::lock_guard lk(mu);
+    dir = std::exchange(iconDir, std::string());
+  }
+  if (dir.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 // The X server went away (display closed, session over). Xlib expects this
-// handler not to return; end the process cleanly instead of crashing.
+// handler not to return; end the process cleanly instead of crashing, with
+// a word in the log and without leaving the icon folder behind.
 int onIoError(Display*) {
   static std::once_flag once;
   std::call_once(once, [] {
+    std::function<void()> lost;
+    {
+      std::lock_guard lk(mu);
+      lost = callbacks.onDisplayLost;
+    }
+    if (lost) lost();
     runExit();
+    removeIconDir();
     _exit(0);
   });
   for (;;) pause();  // another thread is already ending the process
+}
+
+// One folder per user for the icon files, so that a killed run leaves no
+// folder behind that the next one would not reuse. In the runtime directory
+// where there is one; in /tmp only a private folder of our own will do.
+std::string makeIconDir() {
+  std::string dir;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') {
+    dir = std::string(runtime) + "/kestrune-tray";
+  } else {
+    dir = "/tmp/kestrune-tray-" + std::to_string(getuid());
+  }
+  if (mkdir(dir.c_str(), 0700) == 0) return dir;
+  struct stat st {};
+  if (errno == EEXIST && lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+      (st.st_mode & 077) == 0) {
+    return dir;
+  }
+  gchar* tmp = g_dir_make_tmp("kestrune-tray-XXXXXX", nullptr);
+  if (!tmp) return "";
+  dir = tmp;
+  g_free(tmp);
+  return dir;
 }
 
 gboolean onSignal(gpointer) {
@@ -190,8 +237,8 @@ std::string writeIconFile(const Icon& icon) {
     dir = iconDir;
   }
   if (dir.empty()) return "";
+  // Written afresh each run: the folder may hold an older artwork.
   std::string path = dir + "/" + std::string(icon.name) + ".png";
-  if (access(path.c_str(), F_OK) == 0) return path;
   std::string tmp = path + ".tmp";
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return "";
@@ -262,27 +309,30 @@ Status Run(Callbacks cbs) {
   }
   // Xlib is shared between GTK and the program's own X threads.
   XInitThreads();
+  // The program set its locale at start; GTK's own switch would give
+  // printf a decimal comma on a German desktop.
+  gtk_disable_setlocale();
   if (!gtk_init_check(nullptr, nullptr)) {
     runExit();
     return fail("tray: keine Verbindung zum Display");
   }
   XSetIOErrorHandler(onIoError);
 
-  gchar* dir = g_dir_make_tmp("kestrune-tray-XXXXXX", nullptr);
+  const std::string dir = makeIconDir();
   {
     std::lock_guard lk(mu);
-    iconDir = dir ? dir : "";
+    iconDir = dir;
   }
 
   hookFallback();
   menu = gtk_menu_new();
   indicator = app_indicator_new("kestrune", "kestrune", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  if (dir) {
+  if (!dir.empty()) {
     // The indicator's XEmbed fallback looks for its theme path in GTK's
     // search path and reads past the end of that list when it is missing:
     // put it there first.
-    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), dir);
-    app_indicator_set_icon_theme_path(indicator, dir);
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), dir.c_str());
+    app_indicator_set_icon_theme_path(indicator, dir.c_str());
   }
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   applyTooltip();
@@ -318,11 +368,7 @@ Status Run(Callbacks cbs) {
   }
   quitCv.notify_all();
   runExit();  // the session ended without a quit
-  if (dir) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    g_free(dir);
-  }
+  removeIconDir();
   return {};
 }
 
