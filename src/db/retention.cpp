@@ -60,10 +60,10 @@ Result<int64_t> CleanupAt(TimePoint now, int days) {
   const int64_t cutoff = ToUnixMs(AddCalendarDays(now, -days));
   auto n = deleteWhere("DELETE FROM screenshots WHERE captured_at < ?", cutoff, std::nullopt);
   if (!n) return fail(n.error());
-  if (*n > 0) {
-    eventlog::Add("Retention: {} Screenshots geloescht (aelter als {} Tage)", *n, days);
-    MaybeVacuum();
-  }
+  if (*n > 0) eventlog::Add("Retention: {} Screenshots geloescht (aelter als {} Tage)", *n, days);
+  // Also when nothing went: a run killed between an earlier pass's delete
+  // and its compaction left the file at full size.
+  MaybeVacuum();
   return *n;
 }
 

@@ -113,6 +113,28 @@ TEST_F(DbTest, CleanupRemovesOldShotsAndEmptiedSessionsAndLogs) {
   EXPECT_EQ((*all)[1].SessionName, "c");
 }
 
+// A run killed after a pass's delete had committed but before compaction:
+// the next pass compacts even though it finds nothing old.
+TEST_F(DbTest, CleanupCompactsWhatAnInterruptedPassLeftEvenWithNothingToDelete) {
+  const int64_t sid = session("s");
+  const auto image = kestrune::testing::bytesFor(2, kMiB);
+  const int64_t now = ToUnixMs(NowMs());
+  for (int i = 0; i < 80; ++i) insert(sid, now - 1000 + i, "", "p", image);
+  RawDb(dbPath()).exec("DELETE FROM screenshots WHERE id <= 79");
+  ASSERT_GT(RawDb(dbPath()).num("PRAGMA freelist_count"), 0);
+
+  auto n = Cleanup(30);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 0);
+  const auto msgs = logMessages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_TRUE(msgs[0].starts_with("Vacuum: 9")) << msgs[0];
+  EXPECT_EQ(msgs[1], "Datenbank komprimiert (VACUUM)");
+  RawDb raw(dbPath());
+  EXPECT_EQ(raw.num("PRAGMA freelist_count"), 0);
+  EXPECT_EQ(raw.num("SELECT COUNT(*) FROM screenshots"), 1);
+}
+
 TEST_F(DbTest, RangeBoundsAreInclusiveAndCountAgreesWithDelete) {
   const int64_t a = session("a");
   const int64_t b = session("b");
