@@ -2,6 +2,7 @@
 // connection; every statement of every thread runs on it one after another.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -37,6 +38,12 @@ struct Totals {
 
 // Creates the output directory (0700) and opens or creates recorder.db in it.
 Status Open(const std::string& outputDir);
+// How long a statement waits while another process (a user's sqlite3, a
+// backup tool) holds the file's lock; kDefaultLockWait after Open. The
+// capture loop sets its interval, so that a held lock costs no shot that
+// could still be stored in time.
+inline constexpr std::chrono::milliseconds kDefaultLockWait{2000};
+void SetLockWait(std::chrono::milliseconds wait);
 // The new session's row id. A taken name fails with kind AlreadyExists.
 Result<int64_t> NewSession(const std::string& name);
 Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& windowTitle,

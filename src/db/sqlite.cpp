@@ -1,5 +1,7 @@
 #include "db/sqlite.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace kestrune::db::sqlite {
@@ -140,6 +142,10 @@ Result<StatementLease> Connection::cached(const std::string& sql) {
     it = cache_.emplace(sql, std::make_unique<Statement>(std::move(*st))).first;
   }
   return StatementLease(*it->second);
+}
+
+void Connection::busyTimeout(std::chrono::milliseconds wait) {
+  sqlite3_busy_timeout(db_.get(), static_cast<int>(std::clamp<int64_t>(wait.count(), 0, INT32_MAX)));
 }
 
 int64_t Connection::changes() const { return sqlite3_changes64(db_.get()); }

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -84,6 +85,9 @@ class Connection {
   // A statement prepared once and kept for the connection's life, for the
   // statements that run once per screenshot.
   Result<StatementLease> cached(const std::string& sql);
+  // How long a statement waits for another process's lock before it fails
+  // with "database is locked".
+  void busyTimeout(std::chrono::milliseconds wait);
   // Rows changed by the last INSERT, UPDATE or DELETE on this connection.
   int64_t changes() const;
   int64_t lastInsertId() const;

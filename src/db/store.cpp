@@ -186,6 +186,7 @@ Status Open(const std::string& outputDir) {
 
   auto conn = sqlite::Connection::open(path.string());
   if (!conn) return fail(conn.error());
+  conn->busyTimeout(kDefaultLockWait);
   if (auto s = conn->exec(kPragmas); !s) return s;
   if (auto s = conn->exec(kSchema); !s) return s;
 
@@ -193,6 +194,11 @@ Status Open(const std::string& outputDir) {
   std::lock_guard lk(h.mu);
   h.conn = std::move(*conn);  // a second Open replaces (and closes) the first
   return {};
+}
+
+void SetLockWait(std::chrono::milliseconds wait) {
+  auto locked = detail::acquire();
+  if (locked) locked->conn.busyTimeout(wait);
 }
 
 Result<int64_t> NewSession(const std::string& name) {

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <functional>
 
+#include <thread>
+
 #include "db/dbtest.h"
 
 namespace kestrune::db {
@@ -149,6 +151,33 @@ TEST_F(DbTest, InsertAndListRoundTrip) {
   const int64_t started = raw.num("SELECT started_at FROM sessions");
   EXPECT_GE(started, before);  // seconds, not milliseconds
   EXPECT_LE(started, after);
+}
+
+// Another process holds the file's write lock (a user's sqlite3, a backup
+// tool): an insert waits for it instead of failing at once, and past the
+// lock wait fails with SQLite's message and stores nothing.
+TEST_F(DbTest, InsertWaitsForAnotherProcesssLock) {
+  const int64_t sid = session("s");
+  RawDb other(dbPath());
+  db::SetLockWait(std::chrono::minutes(1));  // long enough for a slow machine
+  other.exec("BEGIN IMMEDIATE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.exec("COMMIT");
+  });
+  insert(sid, 1000, "gewartet", "p.exe");
+  release.join();
+
+  db::SetLockWait(std::chrono::milliseconds(100));
+  other.exec("BEGIN IMMEDIATE");
+  auto st = db::Insert(sid, FromUnixMs(2000), "zu lange", "p.exe", 1, 1, 1, std::vector<uint8_t>{1});
+  other.exec("COMMIT");
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "database is locked");
+  auto rows = db::List();
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0].WindowTitle, "gewartet");
 }
 
 TEST_F(DbTest, EmptyTextsAndEmptyImageAreStored) {
