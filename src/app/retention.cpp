@@ -1,7 +1,6 @@
 #include "app/retention.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <thread>
 
@@ -11,24 +10,20 @@
 
 namespace kestrune::app {
 
-namespace {
-
-void retentionPass() {
+std::chrono::seconds RetentionPass() {
   // Read afresh each pass so that a changed setting counts from the next one.
   int64_t days = state::Config().RetentionDays;
-  if (days <= 0) return;
+  if (days <= 0) return kRetentionPeriod;
   auto deleted = db::Cleanup(int(std::min<int64_t>(days, INT_MAX)));
-  if (!deleted) eventlog::Add("Retention-Cleanup: {}", deleted.error());
+  if (deleted) return kRetentionPeriod;
+  eventlog::Add("Retention-Cleanup: {}", deleted.error());
+  // A full disk is when old shots must go most: not a day later.
+  return kRetentionRetry;
 }
-
-}  // namespace
 
 void StartRetentionTask() {
   std::thread([] {
-    for (;;) {
-      retentionPass();
-      std::this_thread::sleep_for(std::chrono::hours(24));
-    }
+    for (;;) std::this_thread::sleep_for(RetentionPass());
   }).detach();
 }
 
