@@ -11,6 +11,8 @@
 #endif
 
 #include "db/handle.h"
+#include "db/queries.h"
+#include "eventlog/eventlog.h"
 
 namespace kestrune::db {
 
@@ -46,17 +48,6 @@ constexpr const char* kSchema =
     " height INTEGER NOT NULL DEFAULT 0,"
     " jpeg_data BLOB NOT NULL);"
     "CREATE INDEX IF NOT EXISTS idx_ss_time ON screenshots(captured_at);";
-
-constexpr std::string_view kListQuery =
-    "SELECT s.id, ss.name, s.captured_at, s.window_title, s.process_name, s.monitor_count, s.width, s.height"
-    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
-    " ORDER BY s.captured_at ASC";
-
-constexpr std::string_view kFilteredQuery =
-    "SELECT s.id, ss.name, s.captured_at, s.window_title, s.process_name, s.monitor_count, s.width, s.height"
-    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
-    " WHERE s.window_title LIKE ? OR s.process_name LIKE ?"
-    " ORDER BY s.captured_at ASC";
 
 // Creates the directory chain, each new level private to the user (the
 // directory holds screen contents).
@@ -156,6 +147,28 @@ Result<std::vector<Screenshot>> listQuery(std::string_view sql, const std::strin
   }
 }
 
+// The list index is new in files written before it existed; building it reads
+// every row once, so that one-time wait is logged.
+Status createListIndex(sqlite::Connection& conn) {
+  auto exists = conn.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+  if (!exists) return fail(exists.error());
+  exists->bind(1, std::string_view(detail::kListIndexName));
+  if (auto row = exists->stepRow(); !row) return row;
+  if (exists->columnInt64(0) > 0) return {};
+
+  auto count = conn.prepare("SELECT COUNT(*) FROM screenshots");
+  if (!count) return fail(count.error());
+  if (auto row = count->stepRow(); !row) return row;
+  const int64_t rows = count->columnInt64(0);
+  const auto start = std::chrono::steady_clock::now();
+  if (auto s = conn.exec(detail::kListIndex); !s) return s;
+  if (rows > 0) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    eventlog::Add("Datenbank: Index fuer die Liste ueber {} Screenshots angelegt ({:.1f} s)", rows, took.count());
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace detail {
@@ -188,6 +201,7 @@ Status Open(const std::string& outputDir) {
   if (!conn) return fail(conn.error());
   if (auto s = conn->exec(kPragmas); !s) return s;
   if (auto s = conn->exec(kSchema); !s) return s;
+  if (auto s = createListIndex(*conn); !s) return s;
 
   Handle& h = handle();
   std::lock_guard lk(h.mu);
@@ -227,13 +241,13 @@ Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& window
   return st.run();
 }
 
-Result<std::vector<Screenshot>> List() { return listQuery(kListQuery, nullptr); }
+Result<std::vector<Screenshot>> List() { return listQuery(detail::kListQuery, nullptr); }
 
 Result<std::vector<Screenshot>> ListFiltered(const std::string& search) {
   if (search.empty()) return List();
   // No escaping: per-cent and underscore in the search act as wildcards.
   const std::string pattern = "%" + search + "%";
-  return listQuery(kFilteredQuery, &pattern);
+  return listQuery(detail::kFilteredQuery, &pattern);
 }
 
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
@@ -251,9 +265,7 @@ Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
 Result<std::vector<ProcessStat>> ProcessStats(TimePoint since) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare(
-      "SELECT process_name, COUNT(*) AS cnt FROM screenshots WHERE captured_at > ?"
-      " GROUP BY process_name ORDER BY cnt DESC LIMIT 30");
+  auto st = locked->conn.prepare(detail::kProcessStatsQuery);
   if (!st) return fail(st.error());
   st->bind(1, ToUnixMs(since));
   std::vector<ProcessStat> out;
