@@ -193,11 +193,15 @@ TEST(DbOpen, FileWithoutTheListIndexGetsItOnceAndStaysReadableBothWays) {
     ASSERT_TRUE(all);
     ASSERT_EQ(all->size(), 2u);
     EXPECT_EQ((*all)[0].WindowTitle, "eins");
+    auto totals = Stats();
+    ASSERT_TRUE(totals);
+    EXPECT_EQ(totals->Count, 2);
+    EXPECT_EQ(totals->Bytes, 21000);
     Close();
   }
   const auto log = logMessages();
   ASSERT_EQ(log.size(), 1u);  // built once, by the first open
-  EXPECT_TRUE(log[0].starts_with("Datenbank: Index fuer die Liste ueber 2 Screenshots angelegt (")) << log[0];
+  EXPECT_TRUE(log[0].starts_with("Datenbank: Index und Summen ueber 2 Screenshots angelegt (")) << log[0];
   eventlog::ResetForTest();
 
   RawDb raw(path);
@@ -209,6 +213,18 @@ TEST(DbOpen, FileWithoutTheListIndexGetsItOnceAndStaysReadableBothWays) {
       "CREATE INDEX IF NOT EXISTS idx_ss_time ON screenshots(captured_at);"
       "INSERT INTO screenshots (session_id, captured_at, jpeg_data) VALUES (1, 3000, x'ff');");
   EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+
+  // Totals whose upkeep was removed are counted afresh at the next open.
+  raw.exec("DROP TRIGGER ss_totals_insert; INSERT INTO screenshots (session_id, captured_at, jpeg_data)"
+           " VALUES (1, 4000, x'ffff')");
+  auto reopened = Open(tmp.str());
+  ASSERT_TRUE(reopened) << reopened.error().text();
+  auto totals = Stats();
+  ASSERT_TRUE(totals);
+  EXPECT_EQ(totals->Count, 4);
+  EXPECT_EQ(totals->Bytes, 21003);
+  Close();
+  eventlog::ResetForTest();
 }
 
 TEST_F(DbTest, InsertAndListRoundTrip) {
