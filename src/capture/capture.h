@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "capture/clock.h"
 #include "common/chan.h"
+#include "common/disk.h"
 #include "common/error.h"
 #include "config/config.h"
 #include "platform/desktop.h"
@@ -18,13 +20,28 @@ namespace kestrune::capture {
 // the paused flag.
 using StatusFn = std::function<void(int64_t stored, bool paused)>;
 
+// The free space of the volume that holds a directory.
+class Volume {
+ public:
+  virtual ~Volume() = default;
+  virtual Result<VolumeSpace> Space(const std::string& dir) = 0;
+};
+
 // What the loop needs from the outside world; all of it outlives Run.
 struct Deps {
   platform::Screen& screen;
   platform::Desktop& desktop;
   Clock& clock;
   Ticker& ticker;
+  Volume* volume = nullptr;  // the real volumes when not given
 };
+
+// Below this much free space on the output directory's volume (or 2 % of
+// the volume, when that is less) the loop stores nothing: a full disk would
+// also keep retention from deleting, and SQLite needs room to work.
+inline constexpr int64_t kLowSpaceBytes = int64_t{500} << 20;
+inline constexpr int64_t kLowSpacePercent = 2;
+bool LowOnSpace(const VolumeSpace& v);
 
 inline constexpr std::chrono::milliseconds kGrabRetryDelay{300};
 

@@ -41,6 +41,32 @@ config::Config baseConfig() {
   return c;
 }
 
+// A volume whose free space the test sets; plenty unless told otherwise.
+class FakeVolume : public Volume {
+ public:
+  Result<VolumeSpace> Space(const std::string& dir) override {
+    std::lock_guard lk(mu_);
+    asked_ = dir;
+    if (fails_) return fail("statvfs: kaputt");
+    return space_;
+  }
+  void Set(VolumeSpace v, bool fails = false) {
+    std::lock_guard lk(mu_);
+    space_ = v;
+    fails_ = fails;
+  }
+  std::string Asked() {
+    std::lock_guard lk(mu_);
+    return asked_;
+  }
+
+ private:
+  std::mutex mu_;
+  VolumeSpace space_{int64_t{100} << 30, int64_t{500} << 30};
+  bool fails_ = false;
+  std::string asked_;
+};
+
 class LoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,7 +154,8 @@ class LoopTest : public ::testing::Test {
   FakeDesktop desktop;
   ManualClock clock;
   ManualTicker ticker;
-  Deps deps{screen, desktop, clock, ticker};
+  FakeVolume volume;
+  Deps deps{screen, desktop, clock, ticker, &volume};
 
   std::unique_ptr<TempDir> dir_;
 
@@ -336,6 +363,46 @@ TEST_F(LoopTest, BackOffWaitsOnTheSteadyClockWhateverTheWallClockDoes) {
   auto r = rows();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].CapturedAt, back) << "the shot keeps the wall time of its tick";
+}
+
+// Below 500 MiB free, or 2 % of a small volume, nothing is stored: one line
+// when it starts and one when space is back, silence in between.
+TEST_F(LoopTest, LowSpaceOnTheOutputVolumeHoldsRecordingOnePairOfLinesPerEpisode) {
+  constexpr int64_t MiB = int64_t{1} << 20;
+  struct Case {
+    VolumeSpace space;
+    bool low;
+  };
+  for (const Case& c : {Case{{499 * MiB, 1000 * 1024 * MiB}, true}, Case{{500 * MiB, 1000 * 1024 * MiB}, false},
+                        Case{{19 * MiB, 1000 * MiB}, true}, Case{{20 * MiB, 1000 * MiB}, false},
+                        Case{{0, 64 * MiB}, true}}) {
+    EXPECT_EQ(LowOnSpace(c.space), c.low) << c.space.free << " of " << c.space.total;
+  }
+
+  config::Config cfg = baseConfig();
+  cfg.ChangeThreshold = 0;  // every recording tick stores
+  start(cfg);
+  newMessages();
+  volume.Set({int64_t{3} << 19, 1000 * MiB});  // 1.5 MiB free, below 2 % of 1000 MiB
+  for (int i = 1; i <= 3; ++i) tickAt(seconds(2 * i));
+  EXPECT_EQ(newMessages(), Messages{"Speicherplatz knapp: 1.5 MB frei - Aufnahme angehalten"});
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(volume.Asked(), cfg.OutputDir);
+
+  // A volume that cannot be asked does not hold recording back.
+  volume.Set({}, true);
+  tickAt(8s);
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: notepad.exe - Bericht.txt - Editor"});
+  volume.Set({3 * MiB, 1000 * MiB});
+  tickAt(10s);
+  EXPECT_EQ(newMessages(), Messages{});
+
+  volume.Set({40 * MiB, 1000 * MiB});
+  tickAt(12s);
+  tickAt(14s);
+  EXPECT_EQ(newMessages(), (Messages{"Speicherplatz wieder verfuegbar", "Mon 0: notepad.exe - Bericht.txt - Editor",
+                                     "Mon 0: notepad.exe - Bericht.txt - Editor"}));
+  EXPECT_EQ(rows().size(), 3u);
 }
 
 TEST_F(LoopTest, QuitWhileBackingOffOrPaused) {
