@@ -460,11 +460,73 @@ def scenario_damaged(exe, env, root):
     return rows
 
 
+def proc_figures(pid):
+    figures = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            k, _, v = line.partition(":")
+            if k in ("VmRSS", "Threads"):
+                figures[k] = int(v.split()[0])
+    figures["fds"] = len(os.listdir(f"/proc/{pid}/fd"))
+    return figures
+
+
+def scenario_soak(exe, env, root, minutes):
+    """Recording for a while at 1 s with a changing screen: resident memory,
+    descriptors, threads and WAL size sampled every 30 s."""
+    row = Row(f"soak ({minutes} min)")
+    cwd = os.path.join(root, "soak")
+    os.makedirs(cwd)
+    out = os.path.join(cwd, "out")
+    write_config(cwd, "out", retention=30)
+    clock = subprocess.Popen(["xterm", "-geometry", "80x20+100+100", "-e", "watch -n 1 date +%T.%N"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    p = Program(exe, cwd, env)
+    samples = []
+    try:
+        end = time.monotonic() + minutes * 60
+        t0 = time.monotonic()
+        while time.monotonic() < end:
+            time.sleep(30)
+            check(p.running(), f"the program ended: {p.stderr()[-300:]}")
+            f = proc_figures(p.proc.pid)
+            wal = os.path.join(out, "recorder.db-wal")
+            f["wal"] = os.path.getsize(wal) if os.path.exists(wal) else 0
+            f["rows"] = sum(snapshot(os.path.join(out, "recorder.db"))[1].values())
+            f["t"] = int(time.monotonic() - t0)
+            samples.append(f)
+            print(f"soak: {f['t']:5d} s  rss {f['VmRSS']:7d} KiB  fds {f['fds']:3d}  threads {f['Threads']:3d}  "
+                  f"wal {f['wal']:9d} B  rows {f['rows']}", flush=True)
+        code = p.stop()
+        p = None
+        check(code == 0, f"ended with status {code}")
+        integrity, per, _ = snapshot(os.path.join(out, "recorder.db"))
+        row.runs, row.integrity = 1, integrity
+        ack = acknowledged(out)
+        row.ack, row.found = sum(ack.values()), sum(per.get(n, 0) for n in ack)
+        warm = samples[len(samples) // 4:]
+        if warm:
+            rss = [s["VmRSS"] for s in warm]
+            row.note = (f"after warm-up: rss {min(rss)}-{max(rss)} KiB, fds {min(s['fds'] for s in warm)}-"
+                        f"{max(s['fds'] for s in warm)}, threads {min(s['Threads'] for s in warm)}-"
+                        f"{max(s['Threads'] for s in warm)}, wal max {max(s['wal'] for s in warm)} B")
+            check(max(s["fds"] for s in warm) == min(s["fds"] for s in warm), "descriptors grew")
+            check(max(s["Threads"] for s in warm) == min(s["Threads"] for s in warm), "threads grew")
+    except Failure as e:
+        row.verdict, row.note = "FAIL", str(e)
+    finally:
+        if p is not None:
+            p.kill()
+        clock.kill()
+    return row
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--exe", required=True)
     ap.add_argument("--kills", type=int, default=200)
-    ap.add_argument("--only", choices=["crash", "fulldisk", "damaged"], action="append")
+    ap.add_argument("--only", choices=["crash", "fulldisk", "damaged", "soak"], action="append")
+    ap.add_argument("--soak-minutes", type=int, default=30)
     ap.add_argument("--seed", type=int, default=int(time.time()))
     ap.add_argument("--keep", action="store_true", help="keep the working directories")
     args = ap.parse_args()
@@ -487,6 +549,8 @@ def main():
         rows.append(scenario_fulldisk(args.exe, env, root))
     if "crash" in only:
         rows.append(scenario_crash(args.exe, env, root, args.kills, rng))
+    if "soak" in only:
+        rows.append(scenario_soak(args.exe, env, root, args.soak_minutes))
 
     head = ("scenario", "runs", "acknowledged rows", "rows found", "integrity", "verdict")
     table = [head] + [(r.scenario, str(r.runs), str(r.ack), str(r.found), r.integrity, r.verdict) for r in rows]
