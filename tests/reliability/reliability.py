@@ -262,6 +262,8 @@ def scenario_crash(exe, env, root, runs, rng):
             bad = final_archives_valid(out)
             check(not bad, f"run {i} ({kind}): unfinished archive under a final name: {bad}")
             row.runs += 1
+            if row.runs % 20 == 0:
+                print(f"crash: {row.runs} of {runs} kills", flush=True)
 
         # The next start records again, and clears what the kills left.
         before = snapshot(dbpath)[1] if os.path.exists(dbpath) else {}
