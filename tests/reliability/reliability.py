@@ -12,6 +12,10 @@ fulldisk the output directory on a small tmpfs filled up while recording:
 damaged  a damaged recorder.db at start: no crash, the file neither deleted
          nor overwritten, "datenbank oeffnen:" and status 1 for what SQLite
          cannot open.
+display  a monitor removed and added back, the screen resized: one line each
+         way, recording goes on with what is there.
+soak     (only when asked for) a long run at 1 s with a changing screen:
+         memory, descriptors, threads and WAL size sampled every 30 s.
 
 Prints a summary table; exits 1 when any scenario failed.
 """
@@ -462,6 +466,70 @@ def scenario_damaged(exe, env, root):
     return rows
 
 
+def scenario_display(exe, env, root):
+    """The right monitor removed and added back, the screen resized."""
+    row = Row("display changes")
+    cwd = os.path.join(root, "display")
+    os.makedirs(cwd)
+    out = os.path.join(cwd, "out")
+    dbpath = os.path.join(out, "recorder.db")
+    write_config(cwd, "out", retention=0)
+
+    def xrandr(*a):
+        return subprocess.run(["xrandr"] + list(a), capture_output=True, text=True)
+
+    def count(text):
+        return sum(1 for m in messages(out) if m and m.startswith(text))
+
+    def widths():
+        db = connect(dbpath)
+        try:
+            return [w for (w,) in db.execute("SELECT width FROM screenshots ORDER BY id")]
+        finally:
+            db.close()
+
+    p = Program(exe, cwd, env)
+    notes = []
+    try:
+        check(wait_for(lambda: os.path.exists(dbpath) and len(widths()) >= 2, 30), "nothing recorded")
+        row.runs = 1
+        check(xrandr("--delmonitor", "RIGHT").returncode == 0, "xrandr --delmonitor failed")
+        check(wait_for(lambda: count("Mon 1 nicht verfuegbar") == 1, 5), "monitor 1 not reported as unavailable")
+        n = len(widths())
+        check(wait_for(lambda: len(widths()) >= n + 2, 6), "recording stopped without monitor 1")
+        check(count("Mon 1 nicht verfuegbar") == 1, "monitor 1 reported more than once")
+        check(widths()[-1] == 1920, f"shots without monitor 1 are {widths()[-1]} wide")
+        xrandr("--setmonitor", "RIGHT", "1280/339x1024/271+1920+0", "none")
+        check(wait_for(lambda: count("Mon 1 wieder verfuegbar") == 1, 5), "monitor 1 not reported back")
+        check(wait_for(lambda: widths()[-1] == 3200, 5), "monitor 1 not recorded again")
+        resized = xrandr("--fb", "2400x1080")
+        if resized.returncode == 0:
+            time.sleep(3)
+            check(p.running(), "the program ended after the screen was resized")
+            notes.append("screen resized to 2400x1080")
+            xrandr("--fb", "3200x1080")
+            xrandr("--setmonitor", "LEFT", "1920/508x1080/286+0+0", "screen")
+            xrandr("--setmonitor", "RIGHT", "1280/339x1024/271+1920+0", "none")
+        else:
+            notes.append("the X server refused a resize: " + resized.stderr.strip()[:60])
+        code = p.stop()
+        p = None
+        check(code == 0, f"ended with status {code}")
+        integrity, per, _ = snapshot(dbpath)
+        row.integrity = integrity
+        check(integrity == "ok", f"integrity_check: {integrity}")
+        ack = acknowledged(out)
+        row.ack, row.found = sum(ack.values()), sum(per.get(n, 0) for n in ack)
+        row.note = "; ".join(notes)
+    except Failure as e:
+        row.verdict, row.note = "FAIL", str(e)
+    finally:
+        if p is not None:
+            p.kill()
+        xrandr("--setmonitor", "RIGHT", "1280/339x1024/271+1920+0", "none")
+    return row
+
+
 def proc_figures(pid):
     figures = {}
     with open(f"/proc/{pid}/status") as f:
@@ -527,12 +595,12 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--exe", required=True)
     ap.add_argument("--kills", type=int, default=200)
-    ap.add_argument("--only", choices=["crash", "fulldisk", "damaged", "soak"], action="append")
+    ap.add_argument("--only", choices=["crash", "fulldisk", "damaged", "display", "soak"], action="append")
     ap.add_argument("--soak-minutes", type=int, default=30)
     ap.add_argument("--seed", type=int, default=int(time.time()))
     ap.add_argument("--keep", action="store_true", help="keep the working directories")
     args = ap.parse_args()
-    only = set(args.only or ["crash", "fulldisk", "damaged"])
+    only = set(args.only or ["crash", "fulldisk", "damaged", "display"])
     args.exe = os.path.abspath(args.exe)
 
     root = tempfile.mkdtemp(prefix="kestrune-reliability-")
@@ -549,6 +617,8 @@ def main():
         rows += scenario_damaged(args.exe, env, root)
     if "fulldisk" in only:
         rows.append(scenario_fulldisk(args.exe, env, root))
+    if "display" in only:
+        rows.append(scenario_display(args.exe, env, root))
     if "crash" in only:
         rows.append(scenario_crash(args.exe, env, root, args.kills, rng))
     if "soak" in only:
