@@ -149,6 +149,14 @@ def snapshot(path):
         db.close()
 
 
+def stored(path):
+    """Rows in the file; 0 while it is missing or has no tables yet."""
+    try:
+        return sum(snapshot(path)[1].values()) if os.path.exists(path) else 0
+    except sqlite3.Error:
+        return 0
+
+
 def add_filler(path, count, size, tag):
     """Old rows of a session the program never wrote, for retention to delete."""
     db = connect(path)
@@ -231,9 +239,13 @@ def scenario_crash(exe, env, root, runs, rng):
                     filler.add(f"filler-{i}")
                 elif i % 7 == 5 or (runs < 25 and i == 6):
                     kind = "export"
+            def sessions():
+                return sum(1 for m in messages(out) if m and m.startswith("Sitzung gestartet"))
+
+            before = sessions()
             p = Program(exe, cwd, env)
             if kind == "export":
-                wait_for(lambda: any(m and m.startswith("Sitzung gestartet") for m in messages(out)[-20:]), 15)
+                wait_for(lambda: sessions() > before, 15)
                 time.sleep(1.5)
                 if tray_export():
                     exports += 1
@@ -242,11 +254,15 @@ def scenario_crash(exe, env, root, runs, rng):
                 compactions += 1
                 time.sleep(rng.uniform(0.1, 2.5))
             else:
-                time.sleep(rng.uniform(0.05, 5.0))
+                # From the moment the run is up, so that most kills meet it
+                # recording, some in the middle of an insert.
+                wait_for(lambda: sessions() > before, 15)
+                time.sleep(rng.uniform(0.0, 3.0))
             alive = p.running()
             p.kill()
             check(alive, f"run {i}: the program ended by itself: {p.stderr()[-500:]}")
             check("AddressSanitizer" not in p.stderr(), f"run {i}: sanitizer report")
+            row.runs += 1
             if not os.path.exists(dbpath):
                 continue
             integrity, per, shots = snapshot(dbpath)
@@ -265,14 +281,13 @@ def scenario_crash(exe, env, root, runs, rng):
                                              f"{per.get(name, 0)} stored")
             bad = final_archives_valid(out)
             check(not bad, f"run {i} ({kind}): unfinished archive under a final name: {bad}")
-            row.runs += 1
             if row.runs % 20 == 0:
                 print(f"crash: {row.runs} of {runs} kills", flush=True)
 
         # The next start records again, and clears what the kills left.
         before = snapshot(dbpath)[1] if os.path.exists(dbpath) else {}
         p = Program(exe, cwd, env)
-        recorded = wait_for(lambda: sum(snapshot(dbpath)[1].values()) > sum(before.values()), 30, 0.5)
+        recorded = wait_for(lambda: stored(dbpath) > sum(before.values()), 30, 0.5)
         code = p.stop()
         check(recorded, "the start after the kills recorded nothing")
         check(code == 0, f"the last run ended with status {code}")
@@ -308,7 +323,7 @@ def scenario_fulldisk(exe, env, root):
     p = None
     try:
         p = Program(exe, cwd, env)
-        check(wait_for(lambda: os.path.exists(dbpath) and sum(snapshot(dbpath)[1].values()) >= 2, 30),
+        check(wait_for(lambda: stored(dbpath) >= 2, 30),
               "nothing recorded before the disk filled")
         row.runs = 1
 
@@ -340,13 +355,20 @@ def scenario_fulldisk(exe, env, root):
         check(p.running(), "the program ended on a full disk")
         check(sum(snapshot(dbpath)[1].values()) == rows_held, "rows were stored while space was low")
         check(count("Speicherplatz knapp: ") == 1, "more than one line for one episode")
+        db = connect(dbpath)
+        last_id = db.execute("SELECT COALESCE(MAX(id), 0) FROM screenshots").fetchone()[0]
+        db.close()
         os.unlink(filler)
-        freed = time.monotonic()
-        check(wait_for(lambda: sum(snapshot(dbpath)[1].values()) > rows_held, 10, 0.05),
+        freed_ms = time.time() * 1000
+        check(wait_for(lambda: stored(dbpath) > rows_held, 10, 0.2),
               "recording did not resume")
-        resumed = time.monotonic() - freed
+        # Measured on the stored tick's own time, not on how fast we notice.
+        db = connect(dbpath)
+        first = db.execute("SELECT MIN(captured_at) FROM screenshots WHERE id > ?", (last_id,)).fetchone()[0]
+        db.close()
+        resumed = (first - freed_ms) / 1000
         check(count("Speicherplatz wieder verfuegbar") == 1, "no \"Speicherplatz wieder verfuegbar\" line")
-        check(resumed <= 2 * INTERVAL + 1.0, f"recording resumed only after {resumed:.1f} s")
+        check(resumed <= 2 * INTERVAL, f"recording resumed only after {resumed:.1f} s")
         code = p.stop()
         p = None
         check(code == 0, f"ended with status {code}")
@@ -375,8 +397,7 @@ def make_good_db(exe, env, root):
     write_config(cwd, "out", retention=0)
     out = os.path.join(cwd, "out")
     p = Program(exe, cwd, env)
-    ok = wait_for(lambda: os.path.exists(os.path.join(out, "recorder.db")) and
-                  sum(snapshot(os.path.join(out, "recorder.db"))[1].values()) >= 3, 30)
+    ok = wait_for(lambda: stored(os.path.join(out, "recorder.db")) >= 3, 30)
     code = p.stop()
     if not ok or code != 0:
         raise Failure(f"could not record a database to damage (status {code})")
@@ -491,7 +512,7 @@ def scenario_display(exe, env, root):
     p = Program(exe, cwd, env)
     notes = []
     try:
-        check(wait_for(lambda: os.path.exists(dbpath) and len(widths()) >= 2, 30), "nothing recorded")
+        check(wait_for(lambda: stored(dbpath) >= 2, 30), "nothing recorded")
         row.runs = 1
         check(xrandr("--delmonitor", "RIGHT").returncode == 0, "xrandr --delmonitor failed")
         check(wait_for(lambda: count("Mon 1 nicht verfuegbar") == 1, 5), "monitor 1 not reported as unavailable")
