@@ -30,24 +30,32 @@ namespace {
 constexpr int kMaxNameTries = 1000;
 constexpr std::string_view kPartSuffix = ".part";
 
-// Running workers, so that quitting can stop them before the database closes.
-std::mutex workersMu;
-std::condition_variable workersCv;
-int workers = 0;
-std::atomic<bool> cancelled{false};
-std::function<void(int64_t)> entryHook;  // tests only
+// Running workers, so that quitting can stop them before the database
+// closes. Never destroyed: a detached worker may still finish after main.
+struct Workers {
+  std::mutex mu;
+  std::condition_variable cv;
+  int running = 0;
+  std::atomic<bool> cancelled{false};
+  std::function<void(int64_t)> entryHook;  // tests only
+};
+Workers& workers() {
+  static Workers* w = new Workers;
+  return *w;
+}
 
 struct WorkerScope {
   WorkerScope() {
-    std::lock_guard lk(workersMu);
-    ++workers;
+    std::lock_guard lk(workers().mu);
+    ++workers().running;
   }
   ~WorkerScope() {
+    Workers& w = workers();
     {
-      std::lock_guard lk(workersMu);
-      --workers;
+      std::lock_guard lk(w.mu);
+      --w.running;
     }
-    workersCv.notify_all();
+    w.cv.notify_all();
   }
   WorkerScope(const WorkerScope&) = delete;
   WorkerScope& operator=(const WorkerScope&) = delete;
@@ -208,12 +216,12 @@ Outcome<int64_t> writeArchive(int fd, const std::string& path, const std::vector
   if (!a) return abort(Stop::Write, a.error());
   int64_t exported = 0;
   for (const auto& shot : shots) {
-    if (cancelled.load()) return abort(Stop::Cancelled, Error("Programm wird beendet"));
+    if (workers().cancelled.load()) return abort(Stop::Cancelled, Error("Programm wird beendet"));
     auto r = writeEntry(a->get(), shot);
     if (!r) return std::unexpected(r.error());
     if (sink.failure) break;
     if (*r == EntryResult::Written) ++exported;
-    if (entryHook) entryHook(exported);
+    if (workers().entryHook) workers().entryHook(exported);
   }
   const int closed = archive_write_close(a->get());
   if (sink.failure) return abort(Stop::Write, *sink.failure);
@@ -245,7 +253,7 @@ std::string entryName(const db::Screenshot& shot) {
 
 Result<std::string> exportAll(const std::string& outputDir) {
   WorkerScope scope;  // CancelAll waits for it
-  if (cancelled.load()) return fail("Programm wird beendet");
+  if (workers().cancelled.load()) return fail("Programm wird beendet");
   const std::string stamp = FormatSessionName(NowMs());
   auto shots = db::List();
   if (!shots) {
@@ -300,12 +308,13 @@ void ZIPAll(const std::string& outputDir) {
 }
 
 void CancelAll() {
-  cancelled.store(true);
-  std::unique_lock lk(workersMu);
-  workersCv.wait(lk, [] { return workers == 0; });
+  Workers& w = workers();
+  w.cancelled.store(true);
+  std::unique_lock lk(w.mu);
+  w.cv.wait(lk, [&] { return w.running == 0; });
 }
 
-bool Cancelling() { return cancelled.load(); }
+bool Cancelling() { return workers().cancelled.load(); }
 
 int RemoveUnfinished(const std::string& outputDir) {
   namespace fs = std::filesystem;
@@ -324,10 +333,10 @@ int RemoveUnfinished(const std::string& outputDir) {
 }
 
 void ResetForTest() {
-  cancelled.store(false);
-  entryHook = nullptr;
+  workers().cancelled.store(false);
+  workers().entryHook = nullptr;
 }
 
-void SetEntryHookForTest(std::function<void(int64_t written)> hook) { entryHook = std::move(hook); }
+void SetEntryHookForTest(std::function<void(int64_t written)> hook) { workers().entryHook = std::move(hook); }
 
 }  // namespace kestrune::zipexport
