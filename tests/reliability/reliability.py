@@ -570,6 +570,8 @@ def scenario_soak(exe, env, root, minutes):
     os.makedirs(cwd)
     out = os.path.join(cwd, "out")
     write_config(cwd, "out", retention=30)
+    with open(os.path.join(cwd, "config.yaml"), "a") as f:
+        f.write("idle_timeout_minutes: 0\n")  # nobody touches the virtual desktop
     clock = subprocess.Popen(["xterm", "-geometry", "80x20+100+100", "-e", "watch -n 1 date +%T.%N"],
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     p = Program(exe, cwd, env)
