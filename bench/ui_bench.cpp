@@ -8,7 +8,7 @@
 // display (DISPLAY set) it also opens the real window: time to the first
 // frame, CPU of an idle open window, resident memory before, during and after.
 //
-//   ui_bench [rows]      data kept in $KESTRUNE_BENCH_DATA (/var/tmp/kestrune-bench-data)
+//   ui_bench [rows] [list,memory,decode,window]   data kept in $KESTRUNE_BENCH_DATA (/var/tmp/kestrune-bench-data)
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -33,10 +33,21 @@
 namespace {
 
 using namespace kestrune;
-using Clock = std::chrono::steady_clock;
+// The calling thread's processor time: the machine these figures are taken
+// on is shared, and waiting for a core is not the code's cost.
+struct Clock {
+  using time_point = double;  // ms
+  static double now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
+};
+using Wall = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double msSince(Clock::time_point t) { return Clock::now() - t; }
+double wallMsSince(Wall::time_point t) { return std::chrono::duration<double, std::milli>(Wall::now() - t).count(); }
 
 double cpuMs() {
   rusage r{};
@@ -77,7 +88,6 @@ std::string makeDb(int rows, bool bigBlobs) {
   db::Close();
   sqlite3* conn = nullptr;
   sqlite3_open((dir / "recorder.db").c_str(), &conn);
-  const auto start = Clock::now();
   const std::string sql = fmt::format(
       "CREATE TEMP TABLE progs(k INTEGER PRIMARY KEY, proc TEXT, title TEXT);"
       "INSERT INTO progs VALUES"
@@ -104,7 +114,7 @@ std::string makeDb(int rows, bool bigBlobs) {
   }
   sqlite3_close(conn);
   std::ofstream(dir / "ready") << "ok\n";
-  std::printf("(made %s with %d rows in %.1f s)\n", dir.c_str(), rows, msSince(start) / 1000);
+  std::printf("(made %s with %d rows)\n", dir.c_str(), rows);
   return dir.string();
 }
 
@@ -151,6 +161,12 @@ void listFigures(int rows) {
     auto t = Clock::now();
     auto l = ui::LoadShots("");
     best = std::min(best, msSince(t));
+  }
+  {
+    auto t = Clock::now();
+    size_t n = 0;
+    (void)db::ListEach("", [&n](const db::Screenshot&) { ++n; });
+    std::printf("  ListEach alone:   %8.1f ms\n", msSince(t));
   }
   const double ref = bareList(dir, "");
   std::printf("list, warm:         %8.1f ms   bare SQLite %6.1f ms   RATIO %.2f\n", best, ref, ref / best);
@@ -229,7 +245,10 @@ std::vector<uint8_t> desktopJpeg() {
 void decodeFigures() {
   const auto jpeg = desktopJpeg();
   ui::Image img;
-  (void)ui::DecodeJPEG(jpeg, img);
+  if (auto s = ui::DecodeJPEG(jpeg, img); !s) {
+    std::printf("decode failed: %s\n", s.error().text().c_str());
+    return;
+  }
   double ours = 1e9, bare = 1e9;
   std::vector<uint8_t> buf(3200u * 1080 * 4);
   tjhandle d = tjInitDecompress();
@@ -258,16 +277,19 @@ void windowFigures(int rows) {
   db::Open(dir);
   malloc_trim(0);
   const long rssBefore = rssKb();
-  auto t = Clock::now();
+  const double cpuBefore = cpuMs();
+  auto t = Wall::now();
   ui::OpenMainWindow(ui::View::Gallery);
-  while (!fs::exists(trace) && msSince(t) < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::printf("\nOpenMainWindow to the first frame at %d shots: %.0f ms (warm)\n", rows, msSince(t));
+  while (!fs::exists(trace) && wallMsSince(t) < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const double cpuOpen = cpuMs();
+  std::printf("\nOpenMainWindow to the first frame at %d shots: %.0f ms (warm), %.0f ms of processor time\n", rows,
+              wallMsSince(t), cpuOpen - cpuBefore);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const long rssOpen = rssKb();
   const double cpu0 = cpuMs();
-  const auto idle = Clock::now();
+  const auto idle = Wall::now();
   std::this_thread::sleep_for(std::chrono::seconds(20));
-  const double idleCpu = (cpuMs() - cpu0) / msSince(idle) * 100;
+  const double idleCpu = (cpuMs() - cpu0) / wallMsSince(idle) * 100;
   std::printf("open idle window: %.2f %% of one core over 20 s\n", idleCpu);
   ui::CloseMainWindow();
   while (ui::MainWindowOpen()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -283,10 +305,14 @@ void windowFigures(int rows) {
 
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
-  listFigures(rows);
-  memoryFigures(rows);
-  memoryFigures(1000000);
-  decodeFigures();
-  windowFigures(rows);
+  const std::string parts = argc > 2 ? argv[2] : "list,memory,decode,window";
+  auto want = [&](const char* p) { return parts.find(p) != std::string::npos; };
+  if (want("list")) listFigures(rows);
+  if (want("memory")) {
+    memoryFigures(rows);
+    memoryFigures(1000000);
+  }
+  if (want("decode")) decodeFigures();
+  if (want("window")) windowFigures(rows);
   return 0;
 }
