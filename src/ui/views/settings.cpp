@@ -117,10 +117,10 @@ void startCleanup(int64_t days) {
     if (auto n = db::Cleanup(static_cast<int>(std::min<int64_t>(days, INT32_MAX))); !n) {
       eventlog::Add("Cleanup-Fehler: {}", n.error());
     }
-    {
-      std::lock_guard lk(cleanupMu);
-      --cleanupsRunning;
-    }
+    // Notified under the lock: a waiter that returns may end the process
+    // only after this thread has let go of the condition variable.
+    std::lock_guard lk(cleanupMu);
+    --cleanupsRunning;
     cleanupDone.notify_all();
   }).detach();
 }
