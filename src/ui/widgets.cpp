@@ -121,14 +121,25 @@ float buttonWidth(const Frame& f, std::string_view label) {
 
 float buttonHeight(const Frame& f) { return lineHeight(f, TextSize::Small) + f.dp(20); }
 
-bool button(Frame& f, std::string_view label, const Box& b, Color bg, int salt) {
-  const WidgetId id = widgetId(label, salt);
+namespace {
+
+bool drawButton(Frame& f, WidgetId id, std::string_view label, const Box& b, Color bg) {
   const Press p = interact(f, id, b);
   fill(f, b, p.hot ? hovered(bg) : bg, 4);
   drawRipple(f, id, b);
   textCentered(f, TextSize::Small, palette::buttonText, b, label);
   Trace("button", label, b);
   return p.clicked;
+}
+
+}  // namespace
+
+bool button(Frame& f, std::string_view label, const Box& b, Color bg, int salt) {
+  return drawButton(f, widgetId(label, salt), label, b, bg);
+}
+
+bool buttonAs(Frame& f, std::string_view id, std::string_view label, const Box& b, Color bg) {
+  return drawButton(f, widgetId(id), label, b, bg);
 }
 
 float smallBtnWidth(const Frame& f, std::string_view label) { return buttonWidth(f, label) + f.dp(4); }

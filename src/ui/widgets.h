@@ -55,6 +55,9 @@ float buttonHeight(const Frame& f);
 // A standard button filling b; true when clicked (pointer, or Return/Space
 // while it holds the focus).
 bool button(Frame& f, std::string_view label, const Box& b, Color bg = palette::button, int salt = 0);
+// The same with an identity apart from its label (a label that changes, as
+// "Play" and "Pause" do, keeps its focus).
+bool buttonAs(Frame& f, std::string_view id, std::string_view label, const Box& b, Color bg = palette::button);
 // The standard button with 2 dp of space on its left and right; b includes
 // that space (width buttonWidth + 4 dp).
 bool smallBtn(Frame& f, std::string_view label, const Box& b, int salt = 0);
