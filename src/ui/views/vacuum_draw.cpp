@@ -94,23 +94,28 @@ void drawVacuumPanel(Frame& f, vacuumState& v, const Box& area) {
       Trace("text", q, parts[0]);
       if (button(f, "Ja, loeschen", parts[2], kDanger)) press(f, v.confirmBtn);
       if (button(f, "Abbrechen", parts[4])) press(f, v.cancelBtn);
+      rest = inset(rest, buttonHeight(f), 0, 0, 0);
     } else {
       const Box b{rest.x, rest.y, buttonWidth(f, "Loeschen"), buttonHeight(f)};
       if (button(f, "Loeschen", b, kDanger)) press(f, v.deleteBtn);
+      rest = inset(rest, buttonHeight(f), 0, 0, 0);
     }
   }
 
-  // The status line and the bottom row sit at the bottom of the view.
-  const Box bottom{all.x, all.bottom() - buttonHeight(f), all.w, buttonHeight(f)};
+  // The status line and the bottom row sit at the bottom of the view; when
+  // the content above is too tall they follow it and are cut off instead.
   const std::string busy = busyText(v);
   const std::string& status = busy.empty() ? v.statusMsg : busy;
+  const float sh = lineHeight(f, TextSize::Small);
+  const float statusBlock = status.empty() ? 0 : sh + f.dp(10);
+  const float top = std::max(rest.y, all.bottom() - buttonHeight(f) - statusBlock);
   if (!status.empty()) {
-    const float h = lineHeight(f, TextSize::Small);
-    const Box sb{all.x, bottom.y - f.dp(10) - h, all.w, h};
+    const Box sb{all.x, top, all.w, sh};
     const Color c = !busy.empty() ? palette::status : (v.statusErr ? palette::error : kOk);
     textLeft(f, TextSize::Small, c, sb, status);
     Trace("text", status, sb);
   }
+  const Box bottom{all.x, top + statusBlock, all.w, buttonHeight(f)};
   const auto brow = row(bottom, {rigid(buttonWidth(f, "Datenbank komprimieren")), flexed(),
                                  rigid(buttonWidth(f, "Aktualisieren"))});
   if (button(f, "Datenbank komprimieren", brow[0])) press(f, v.vacuumBtn);
