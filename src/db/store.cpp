@@ -11,6 +11,8 @@
 #endif
 
 #include "db/handle.h"
+#include "db/queries.h"
+#include "eventlog/eventlog.h"
 
 namespace kestrune::db {
 
@@ -46,17 +48,6 @@ constexpr const char* kSchema =
     " height INTEGER NOT NULL DEFAULT 0,"
     " jpeg_data BLOB NOT NULL);"
     "CREATE INDEX IF NOT EXISTS idx_ss_time ON screenshots(captured_at);";
-
-constexpr std::string_view kListQuery =
-    "SELECT s.id, ss.name, s.captured_at, s.window_title, s.process_name, s.monitor_count, s.width, s.height"
-    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
-    " ORDER BY s.captured_at ASC";
-
-constexpr std::string_view kFilteredQuery =
-    "SELECT s.id, ss.name, s.captured_at, s.window_title, s.process_name, s.monitor_count, s.width, s.height"
-    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
-    " WHERE s.window_title LIKE ? OR s.process_name LIKE ?"
-    " ORDER BY s.captured_at ASC";
 
 // Creates the directory chain, each new level private to the user (the
 // directory holds screen contents).
@@ -163,6 +154,70 @@ Result<std::vector<Screenshot>> listAll(std::string_view sql, const std::string*
   return out;
 }
 
+Result<Totals> readTotals(sqlite::Connection& conn) {
+  auto lease = conn.cached("SELECT shots, bytes FROM screenshot_totals WHERE id = 1");
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  if (auto row = st.stepRow(); !row) return fail(row.error());
+  return Totals{st.columnInt64(0), st.columnInt64(1)};
+}
+
+// The running totals of Stats: one row, kept exact by triggers in the file
+// itself, so every writer of the file (an older version of this program or a
+// hand-made change included) keeps them right and Stats never reads the table.
+constexpr const char* kTotals =
+    "DROP TRIGGER IF EXISTS ss_totals_insert;"
+    "DROP TRIGGER IF EXISTS ss_totals_delete;"
+    "DROP TRIGGER IF EXISTS ss_totals_update;"
+    "DROP TABLE IF EXISTS screenshot_totals;"
+    "CREATE TABLE screenshot_totals ("
+    " id INTEGER PRIMARY KEY CHECK (id = 1),"
+    " shots INTEGER NOT NULL,"
+    " bytes INTEGER NOT NULL);"
+    "INSERT INTO screenshot_totals (id, shots, bytes)"
+    " SELECT 1, COUNT(*), COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots;"
+    "CREATE TRIGGER ss_totals_insert AFTER INSERT ON screenshots BEGIN"
+    " UPDATE screenshot_totals SET shots = shots + 1, bytes = bytes + LENGTH(NEW.jpeg_data) WHERE id = 1; END;"
+    "CREATE TRIGGER ss_totals_delete AFTER DELETE ON screenshots BEGIN"
+    " UPDATE screenshot_totals SET shots = shots - 1, bytes = bytes - LENGTH(OLD.jpeg_data) WHERE id = 1; END;"
+    "CREATE TRIGGER ss_totals_update AFTER UPDATE OF jpeg_data ON screenshots BEGIN"
+    " UPDATE screenshot_totals SET bytes = bytes - LENGTH(OLD.jpeg_data) + LENGTH(NEW.jpeg_data) WHERE id = 1; END;";
+
+// The list index and the totals are new in files written before them.
+// Building them reads every row once, so that one-time wait is logged.
+Status addDerivedData(sqlite::Connection& conn) {
+  {
+    // Finalized before the build: a running read would lock the table.
+    auto present = conn.prepare(
+        "SELECT COUNT(*) FROM sqlite_master WHERE name IN"
+        " ('idx_ss_list', 'screenshot_totals', 'ss_totals_insert', 'ss_totals_delete', 'ss_totals_update')");
+    if (!present) return fail(present.error());
+    if (auto row = present->stepRow(); !row) return row;
+    if (present->columnInt64(0) == 5) return {};
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  if (auto s = conn.exec("BEGIN IMMEDIATE"); !s) return s;
+  auto built = conn.exec(detail::kListIndex);
+  if (built) built = conn.exec(kTotals);
+  if (!built) {
+    (void)conn.exec("ROLLBACK");
+    return built;
+  }
+  if (auto s = conn.exec("COMMIT"); !s) {
+    (void)conn.exec("ROLLBACK");
+    return s;
+  }
+  auto totals = readTotals(conn);
+  if (!totals) return fail(totals.error());
+  if (totals->Count > 0) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    eventlog::Add("Datenbank: Index und Summen ueber {} Screenshots angelegt ({:.1f} s)", totals->Count,
+                  took.count());
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace detail {
@@ -195,6 +250,7 @@ Status Open(const std::string& outputDir) {
   if (!conn) return fail(conn.error());
   if (auto s = conn->exec(kPragmas); !s) return s;
   if (auto s = conn->exec(kSchema); !s) return s;
+  if (auto s = addDerivedData(*conn); !s) return s;
 
   Handle& h = handle();
   std::lock_guard lk(h.mu);
@@ -234,19 +290,19 @@ Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& window
   return st.run();
 }
 
-Result<std::vector<Screenshot>> List() { return listAll(kListQuery, nullptr); }
+Result<std::vector<Screenshot>> List() { return listAll(detail::kListQuery, nullptr); }
 
 Result<std::vector<Screenshot>> ListFiltered(const std::string& search) {
   if (search.empty()) return List();
   // No escaping: per-cent and underscore in the search act as wildcards.
   const std::string pattern = "%" + search + "%";
-  return listAll(kFilteredQuery, &pattern);
+  return listAll(detail::kFilteredQuery, &pattern);
 }
 
 Status ListEach(const std::string& search, const ListVisitor& visit) {
-  if (search.empty()) return listQuery(kListQuery, nullptr, visit);
+  if (search.empty()) return listQuery(detail::kListQuery, nullptr, visit);
   const std::string pattern = "%" + search + "%";
-  return listQuery(kFilteredQuery, &pattern, visit);
+  return listQuery(detail::kFilteredQuery, &pattern, visit);
 }
 
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
@@ -264,9 +320,7 @@ Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
 Result<std::vector<ProcessStat>> ProcessStats(TimePoint since) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare(
-      "SELECT process_name, COUNT(*) AS cnt FROM screenshots WHERE captured_at > ?"
-      " GROUP BY process_name ORDER BY cnt DESC LIMIT 30");
+  auto st = locked->conn.prepare(detail::kProcessStatsQuery);
   if (!st) return fail(st.error());
   st->bind(1, ToUnixMs(since));
   std::vector<ProcessStat> out;
@@ -283,10 +337,7 @@ Result<std::vector<ProcessStat>> ProcessStats(TimePoint since) {
 Result<Totals> Stats() {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare("SELECT COUNT(*), COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots");
-  if (!st) return fail(st.error());
-  if (auto row = st->stepRow(); !row) return fail(row.error());
-  return Totals{st->columnInt64(0), st->columnInt64(1)};
+  return readTotals(locked->conn);
 }
 
 void Close() {

@@ -97,6 +97,7 @@ void text(Frame& f, TextSize s, Color c, float x, float y, std::string_view t) {
   NeedGlyphs(t);
   ImFont* font = f.theme->font(s);
   f.draw->AddText(font, font->FontSize, v(std::round(x), std::round(y)), packed(c), t.data(), t.data() + t.size());
+  if (TraceEnabled()) Trace("text", t, {x, y, textWidth(f, s, t), font->FontSize});
 }
 
 void textLeft(Frame& f, TextSize s, Color c, const Box& b, std::string_view t) {

@@ -168,6 +168,7 @@ void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area
   const float oy = area.y + (area.h - ih * s) / 2 + g.panY;
   f.draw->PushClipRect(v(area.x, area.y), v(area.right(), area.bottom()), true);
   f.draw->AddImage(gv.tex.handle(), v(ox, oy), v(ox + iw * s, oy + ih * s));
+  Trace("picture", "picture", {ox, oy, iw * s, ih * s});
   f.draw->PopClipRect();
 }
 
