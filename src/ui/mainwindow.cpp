@@ -363,6 +363,14 @@ void Invalidate() {
   if (s.window != nullptr) glfwPostEmptyEvent();
 }
 
+void CloseMainWindow() {
+  Shared& s = shared();
+  std::lock_guard lk(s.mu);
+  if (s.window == nullptr) return;
+  glfwSetWindowShouldClose(s.window, GLFW_TRUE);
+  glfwPostEmptyEvent();
+}
+
 bool MainWindowOpen() {
   Shared& s = shared();
   std::lock_guard lk(s.mu);

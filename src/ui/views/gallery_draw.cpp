@@ -98,7 +98,9 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
     if (g.entries.empty()) {
       textCentered(f, TextSize::Base, palette::text, main[1], "Keine Screenshots in der Datenbank");
     } else if (!g.loadErr.empty()) {
-      textCentered(f, TextSize::Base, palette::error, main[1], "Ladefehler: " + g.loadErr);
+      // The area keeps its input, so the arrow keys step past a broken shot.
+      drawZoomedImage(f, g, gv, main[1]);
+      if (!g.loadErr.empty()) textCentered(f, TextSize::Base, palette::error, main[1], "Ladefehler: " + g.loadErr);
     } else {
       drawZoomedImage(f, g, gv, main[1]);
     }
@@ -145,7 +147,7 @@ void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area
   }
   if (ImGui::IsItemActive()) dragMove(g, px, py);
   if (ImGui::IsItemDeactivated()) dragEnd(g);
-  if (ImGui::IsItemHovered() && io.MouseWheel != 0) {
+  if (ImGui::IsItemHovered() && io.MouseWheel != 0 && g.loadErr.empty()) {
     // The toolkit counts a notch away from the user as +1.
     zoomAt(g, area.w, area.h, px, py, -io.MouseWheel * 120);
     setFocus(id);
@@ -162,7 +164,7 @@ void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area
   }
   const auto iw = static_cast<float>(g.imgW), ih = static_cast<float>(g.imgH);
   const float fit = fitScale(area.w, area.h, iw, ih);
-  if (iw <= 0 || ih <= 0 || fit <= 0 || gv.tex.handle() == nullptr) return;
+  if (iw <= 0 || ih <= 0 || fit <= 0 || gv.tex.handle() == nullptr || !g.loadErr.empty()) return;
   const float s = fit * g.zoom;
   const float ox = area.x + (area.w - iw * s) / 2 + g.panX;
   const float oy = area.y + (area.h - ih * s) / 2 + g.panY;
