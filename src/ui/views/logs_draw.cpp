@@ -36,7 +36,7 @@ void drawLogPanel(Frame& f, logPanelState& s, const Box& area) {
   }
   scrollList(f, "logs", list, heights, [&](size_t i, const Box& b) {
     const Box t = inset(b, f.dp(2), f.dp(8), f.dp(2), f.dp(10));
-    textWrapped(f, TextSize::Small, palette::light, t, texts[i]);
+    textWrapped(f, TextSize::Small, palette::lightOnWhite, t, texts[i]);
     Trace("row", texts[i], b);
   });
 }

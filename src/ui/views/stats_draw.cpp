@@ -77,7 +77,7 @@ void drawStats(Frame& f, statsState& s, const Box& area) {
     const auto line = row(rows[0], {flexed(), rigid(countW)});
     const std::string& name = s.data[i].ProcessName;
     const float nameH = wrappedHeight(f, TextSize::Small, name, line[0].w);
-    textWrapped(f, TextSize::Small, palette::light, middle(line[0], nameH), name);
+    textWrapped(f, TextSize::Small, palette::lightOnWhite, middle(line[0], nameH), name);
     textLeft(f, TextSize::Small, palette::secondary, line[1], counts[i]);
     const float w = barWidth(s.data[i].Count, maxCount, rows[2].w);
     fill(f, Box{rows[2].x, rows[2].y, w, rows[2].h}, barColor(i));

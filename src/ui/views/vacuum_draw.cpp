@@ -18,9 +18,9 @@ namespace kestrune::ui {
 
 namespace {
 
-constexpr Color kTitle = rgba(0xDCDCE6FF);
+constexpr Color kTitle = rgba(0x2C2C38FF);  // on white: the dark form of the title grey
 constexpr Color kDim = rgba(0x82828CFF);
-constexpr Color kHeading = rgba(0xC8C8D2FF);
+constexpr Color kHeading = rgba(0x5A5A64FF);  // likewise
 constexpr Color kPreset = rgba(0x373C4BFF);
 constexpr Color kLabel = rgba(0xA0A0AAFF);
 constexpr Color kQuestion = rgba(0xE6965AFF);
