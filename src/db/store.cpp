@@ -19,8 +19,10 @@ namespace kestrune::db {
 namespace {
 
 struct Handle {
-  std::mutex mu;
+  detail::TurnLock turn;
+  // Both guarded by the turn.
   std::optional<sqlite::Connection> conn;
+  std::string path;
 };
 
 // Never destroyed: a detached export worker may still be inside a call when
@@ -31,6 +33,11 @@ Handle& handle() {
 }
 
 constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+// Deleted screenshots are overwritten with zeros in the file (whatever the
+// SQLite build's default), and the write-ahead log, which those zeros pass
+// through, is cut back to 16 MiB after each checkpoint instead of keeping its
+// largest size.
+constexpr const char* kBoundedPragmas = "PRAGMA secure_delete=ON; PRAGMA journal_size_limit=16777216;";
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS sessions ("
@@ -211,15 +218,79 @@ Status addDerivedData(sqlite::Connection& conn) {
   return {};
 }
 
+// Opens the file with its settings and makes sure the list index and the
+// totals exist.
+Result<sqlite::Connection> openFile(const std::string& path) {
+  auto conn = sqlite::Connection::open(path);
+  if (!conn) return fail(conn.error());
+  if (auto s = conn->exec(kPragmas); !s) return fail(s.error());
+  if (auto s = conn->exec(kBoundedPragmas); !s) return fail(s.error());
+  if (auto s = conn->exec(kSchema); !s) return fail(s.error());
+  if (auto s = addDerivedData(*conn); !s) return fail(s.error());
+  return conn;
+}
+
 }  // namespace
 
 namespace detail {
 
 Result<Locked> acquire() {
   Handle& h = handle();
-  std::unique_lock lk(h.mu);
+  Turn turn(h.turn);
   if (!h.conn) return fail("database is closed");
-  return Locked{std::move(lk), *h.conn};
+  return Locked{std::move(turn), *h.conn};
+}
+
+std::mutex& bulkMutex() {
+  static std::mutex* mu = new std::mutex;
+  return *mu;
+}
+
+std::string filePath() {
+  Handle& h = handle();
+  Turn turn(h.turn);
+  return h.path;
+}
+
+Status truncateLog(sqlite::Connection& conn) { return conn.exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
+
+Status adoptCompacted(Locked locked, const std::string& compacted) {
+  sqlite::Connection& conn = locked.conn;
+  {
+    // What was stored while the copy was made has higher ids than anything
+    // in the copy: nothing is deleted meanwhile (bulkMutex). The no-op update
+    // makes the commit write, and so sync, the copy.
+    auto attach = conn.prepare("ATTACH DATABASE ? AS compacted");
+    if (!attach) return fail(attach.error());
+    attach->bind(1, std::string_view(compacted));
+    if (auto s = attach->run(); !s) return s;
+  }
+  auto carried = conn.exec(
+      "PRAGMA compacted.synchronous=FULL;"
+      "BEGIN IMMEDIATE;"
+      "INSERT INTO compacted.sessions SELECT * FROM main.sessions"
+      " WHERE id > (SELECT COALESCE(MAX(id), 0) FROM compacted.sessions);"
+      "INSERT INTO compacted.screenshots SELECT * FROM main.screenshots"
+      " WHERE id > (SELECT COALESCE(MAX(id), 0) FROM compacted.screenshots);"
+      "UPDATE compacted.screenshot_totals SET id = 1;"
+      "COMMIT;");
+  if (!carried) (void)conn.exec("ROLLBACK");
+  (void)conn.exec("DETACH DATABASE compacted");
+  if (!carried) return carried;
+
+  Handle& h = handle();
+  const std::string path = h.path;
+  h.conn.reset();  // the last connection: SQLite folds its log into the file and removes it
+  std::error_code ec;
+  std::filesystem::rename(compacted, path, ec);
+  auto reopened = openFile(path);
+  if (!reopened) {
+    h.path.clear();
+    return fail(Error::wrap("datenbank nach komprimierung oeffnen", reopened.error()));
+  }
+  h.conn = std::move(*reopened);
+  if (ec) return fail(Error("rename " + compacted + ": " + ec.message(), ErrorKind::Io, ec.value()));
+  return {};
 }
 
 Status deleteOrphanedSessions(sqlite::Connection& conn) {
@@ -239,15 +310,13 @@ Status Open(const std::string& outputDir) {
   const auto path = dir / kFileName;
   if (auto s = createPrivateFile(path); !s) return s;
 
-  auto conn = sqlite::Connection::open(path.string());
+  auto conn = openFile(path.string());
   if (!conn) return fail(conn.error());
-  if (auto s = conn->exec(kPragmas); !s) return s;
-  if (auto s = conn->exec(kSchema); !s) return s;
-  if (auto s = addDerivedData(*conn); !s) return s;
 
   Handle& h = handle();
-  std::lock_guard lk(h.mu);
+  detail::Turn turn(h.turn);
   h.conn = std::move(*conn);  // a second Open replaces (and closes) the first
+  h.path = path.string();
   return {};
 }
 
@@ -329,8 +398,9 @@ Result<Totals> Stats() {
 
 void Close() {
   Handle& h = handle();
-  std::lock_guard lk(h.mu);
+  detail::Turn turn(h.turn);
   h.conn.reset();
+  h.path.clear();
 }
 
 }  // namespace kestrune::db
