@@ -190,50 +190,51 @@ constexpr const char* kTotals =
     "CREATE TRIGGER ss_totals_update AFTER UPDATE OF jpeg_data ON screenshots BEGIN"
     " UPDATE screenshot_totals SET bytes = bytes - LENGTH(OLD.jpeg_data) + LENGTH(NEW.jpeg_data) WHERE id = 1; END;";
 
-// The list index and the totals are new in files written before them.
-// Building them reads every row once, so that one-time wait is logged.
-Status addDerivedData(sqlite::Connection& conn) {
+// Creates what is missing of the schema, the list index and the totals, in
+// one transaction; a file that has all of them is not written to at all. The
+// index and the totals are new in files written before them: building them
+// reads every row once, so that one-time wait is logged.
+Status initSchema(sqlite::Connection& conn) {
+  int64_t tables = 0, totals = 0;
   {
     // Finalized before the build: a running read would lock the table.
     auto present = conn.prepare(
-        "SELECT COUNT(*) FROM sqlite_master WHERE name IN"
-        " ('idx_ss_list', 'screenshot_totals', 'ss_totals_insert', 'ss_totals_delete', 'ss_totals_update')");
+        "SELECT COALESCE(SUM(name IN ('sessions', 'screenshots', 'idx_ss_time', 'idx_ss_list')), 0),"
+        " COALESCE(SUM(name IN ('screenshot_totals', 'ss_totals_insert', 'ss_totals_delete',"
+        " 'ss_totals_update')), 0) FROM sqlite_master");
     if (!present) return fail(present.error());
     if (auto row = present->stepRow(); !row) return row;
-    if (present->columnInt64(0) == 5) return {};
+    tables = present->columnInt64(0);
+    totals = present->columnInt64(1);
   }
+  if (tables == 4 && totals == 4) return {};
 
   const auto start = std::chrono::steady_clock::now();
   if (auto s = conn.exec("BEGIN IMMEDIATE"); !s) return s;
-  auto built = conn.exec(detail::kListIndex);
-  if (built) built = conn.exec(kTotals);
+  auto built = conn.exec(kSchema);
+  if (built) built = conn.exec(detail::kListIndex);
+  if (built && totals != 4) built = conn.exec(kTotals);
+  if (built) built = conn.exec("COMMIT");
   if (!built) {
     (void)conn.exec("ROLLBACK");
     return built;
   }
-  if (auto s = conn.exec("COMMIT"); !s) {
-    (void)conn.exec("ROLLBACK");
-    return s;
-  }
-  auto totals = readTotals(conn);
-  if (!totals) return fail(totals.error());
-  if (totals->Count > 0) {
+  auto now = readTotals(conn);
+  if (!now) return fail(now.error());
+  if (now->Count > 0) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    eventlog::Add("Datenbank: Index und Summen ueber {} Screenshots angelegt ({:.1f} s)", totals->Count,
-                  took.count());
+    eventlog::Add("Datenbank: Index und Summen ueber {} Screenshots angelegt ({:.1f} s)", now->Count, took.count());
   }
   return {};
 }
 
-// Opens the file with its settings and makes sure the list index and the
-// totals exist.
+// Opens the file with its settings and its schema.
 Result<sqlite::Connection> openFile(const std::string& path) {
   auto conn = sqlite::Connection::open(path);
   if (!conn) return fail(conn.error());
   if (auto s = conn->exec(kPragmas); !s) return fail(s.error());
   if (auto s = conn->exec(kBoundedPragmas); !s) return fail(s.error());
-  if (auto s = conn->exec(kSchema); !s) return fail(s.error());
-  if (auto s = addDerivedData(*conn); !s) return fail(s.error());
+  if (auto s = initSchema(*conn); !s) return fail(s.error());
   return conn;
 }
 
