@@ -20,6 +20,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -296,6 +299,24 @@ void windowFigures(int rows) {
   malloc_trim(0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const long rssAfter = rssKb();
+  if (std::getenv("KESTRUNE_BENCH_SMAPS")) {
+    std::ifstream in("/proc/self/smaps");
+    std::string line, name;
+    std::map<std::string, long> byName;
+    while (std::getline(in, line)) {
+      if (line.size() > 0 && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16) {
+        const auto sp = line.find_last_of(' ');
+        name = line.size() > 73 ? line.substr(73) : "[anon]";
+        (void)sp;
+      } else if (line.rfind("Rss:", 0) == 0) {
+        byName[name] += std::atol(line.c_str() + 4);
+      }
+    }
+    std::vector<std::pair<long, std::string>> top;
+    for (auto& [n, kb] : byName) top.emplace_back(kb, n);
+    std::sort(top.rbegin(), top.rend());
+    for (size_t i = 0; i < std::min<size_t>(12, top.size()); ++i) std::printf("  %8ld kB %s\n", top[i].first, top[i].second.c_str());
+  }
   std::printf("resident memory: %.1f MB before, %.1f MB open, %.1f MB after closing (+%.1f MB)\n", rssBefore / 1024.0,
               rssOpen / 1024.0, rssAfter / 1024.0, (rssAfter - rssBefore) / 1024.0);
   db::Close();

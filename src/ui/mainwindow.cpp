@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -250,7 +251,9 @@ double waitSeconds(const mainWindowState& st, const Frame& f) {
   return -1;  // no timeout
 }
 
-void runMainWindow(View view) {
+// The view states, in their order; reading a long list takes as long as
+// creating the window, so the two run side by side.
+std::unique_ptr<mainWindowState> buildStates(View view) {
   auto st = std::make_unique<mainWindowState>();
   st->activeView = view;
   st->gallery = newGalleryState();
@@ -260,9 +263,15 @@ void runMainWindow(View view) {
   st->settings = newSettingsState();
   st->vacuum = newVacuumState();
   loadTotals(st->vacuum);
+  return st;
+}
+
+void runMainWindow(View view) {
+  auto building = std::async(std::launch::async, buildStates, view);
 
   glfwSetErrorCallback([](int, const char* msg) { eventlog::Add("Fenster: {}", msg); });
   if (!glfwInit()) {
+    building.wait();
     setPhase(Phase::Closed, nullptr);
     return;
   }
@@ -273,6 +282,7 @@ void runMainWindow(View view) {
   GLFWwindow* window = glfwCreateWindow(1200, 760, "Kestrune", nullptr, nullptr);
   if (window == nullptr) {
     glfwTerminate();
+    building.wait();
     setPhase(Phase::Closed, nullptr);
     return;
   }
@@ -300,6 +310,7 @@ void runMainWindow(View view) {
   resetWidgets();
   ResetFonts();
   BuildFonts(lp.theme, lp.scale);
+  std::unique_ptr<mainWindowState> st = building.get();
 
   setPhase(Phase::Open, window);
 
