@@ -19,8 +19,11 @@ namespace kestrune::db {
 namespace {
 
 struct Handle {
-  std::mutex mu;
+  detail::TurnLock turn;
+  // Both guarded by the turn.
   std::optional<sqlite::Connection> conn;
+  std::string path;
+  std::chrono::milliseconds lockWait = kDefaultLockWait;  // kept for a reopened connection
 };
 
 // Never destroyed: a detached export worker may still be inside a call when
@@ -31,6 +34,11 @@ Handle& handle() {
 }
 
 constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+// Deleted screenshots are overwritten with zeros in the file (whatever the
+// SQLite build's default), and the write-ahead log, which those zeros pass
+// through, is cut back to 16 MiB after each checkpoint instead of keeping its
+// largest size.
+constexpr const char* kBoundedPragmas = "PRAGMA secure_delete=ON; PRAGMA journal_size_limit=16777216;";
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS sessions ("
@@ -100,23 +108,26 @@ Result<std::string> textColumn(const sqlite::Statement& st, int col, const char*
   return std::string(st.columnText(col));
 }
 
-Result<Screenshot> readScreenshot(const sqlite::Statement& st) {
-  Screenshot s;
+Status textInto(const sqlite::Statement& st, int col, const char* name, std::string& out) {
+  if (st.columnType(col) == SQLITE_NULL) {
+    return fail(fmt::format("spalte {} (index {}): NULL statt text", name, col), ErrorKind::Invalid);
+  }
+  out.assign(st.columnText(col));  // reuses the record's buffer
+  return {};
+}
+
+// Fills a record that is reused across rows, so a long list allocates
+// nothing per row.
+Status readScreenshot(const sqlite::Statement& st, Screenshot& s) {
   auto id = intColumn(st, 0, "id");
   if (!id) return fail(id.error());
   s.ID = *id;
-  auto name = textColumn(st, 1, "name");
-  if (!name) return fail(name.error());
-  s.SessionName = std::move(*name);
+  if (auto t = textInto(st, 1, "name", s.SessionName); !t) return t;
   auto at = intColumn(st, 2, "captured_at");
   if (!at) return fail(at.error());
   s.CapturedAt = FromUnixMs(*at);
-  auto title = textColumn(st, 3, "window_title");
-  if (!title) return fail(title.error());
-  s.WindowTitle = std::move(*title);
-  auto proc = textColumn(st, 4, "process_name");
-  if (!proc) return fail(proc.error());
-  s.ProcessName = std::move(*proc);
+  if (auto t = textInto(st, 3, "window_title", s.WindowTitle); !t) return t;
+  if (auto t = textInto(st, 4, "process_name", s.ProcessName); !t) return t;
   auto mc = intColumn(st, 5, "monitor_count");
   if (!mc) return fail(mc.error());
   s.MonitorCount = *mc;
@@ -126,7 +137,7 @@ Result<Screenshot> readScreenshot(const sqlite::Statement& st) {
   auto h = intColumn(st, 7, "height");
   if (!h) return fail(h.error());
   s.Height = *h;
-  return s;
+  return {};
 }
 
 // Holds the connection for the whole list, so inserts wait until it is read.
@@ -137,13 +148,13 @@ Status listQuery(std::string_view sql, const std::string* pattern, const ListVis
   auto st = locked->conn.prepare(sql);
   if (!st) return fail(st.error());
   if (pattern != nullptr) st->bind(1, *pattern).bind(2, *pattern);
+  Screenshot rec;
   for (;;) {
     auto row = st->step();
     if (!row) return fail(row.error());
     if (!*row) return {};
-    auto s = readScreenshot(*st);
-    if (!s) return fail(s.error());
-    visit(*s);
+    if (auto s = readScreenshot(*st, rec); !s) return s;
+    visit(rec);
   }
 }
 
@@ -183,39 +194,54 @@ constexpr const char* kTotals =
     "CREATE TRIGGER ss_totals_update AFTER UPDATE OF jpeg_data ON screenshots BEGIN"
     " UPDATE screenshot_totals SET bytes = bytes - LENGTH(OLD.jpeg_data) + LENGTH(NEW.jpeg_data) WHERE id = 1; END;";
 
-// The list index and the totals are new in files written before them.
-// Building them reads every row once, so that one-time wait is logged.
-Status addDerivedData(sqlite::Connection& conn) {
+// Creates what is missing of the schema, the list index and the totals, in
+// one transaction; a file that has all of them is not written to at all. The
+// index and the totals are new in files written before them: building them
+// reads every row once, so that one-time wait is logged.
+Status initSchema(sqlite::Connection& conn) {
+  int64_t tables = 0, totals = 0;
   {
     // Finalized before the build: a running read would lock the table.
     auto present = conn.prepare(
-        "SELECT COUNT(*) FROM sqlite_master WHERE name IN"
-        " ('idx_ss_list', 'screenshot_totals', 'ss_totals_insert', 'ss_totals_delete', 'ss_totals_update')");
+        "SELECT COALESCE(SUM(name IN ('sessions', 'screenshots', 'idx_ss_time', 'idx_ss_list')), 0),"
+        " COALESCE(SUM(name IN ('screenshot_totals', 'ss_totals_insert', 'ss_totals_delete',"
+        " 'ss_totals_update')), 0) FROM sqlite_master");
     if (!present) return fail(present.error());
     if (auto row = present->stepRow(); !row) return row;
-    if (present->columnInt64(0) == 5) return {};
+    tables = present->columnInt64(0);
+    totals = present->columnInt64(1);
   }
+  if (tables == 4 && totals == 4) return {};
 
   const auto start = std::chrono::steady_clock::now();
   if (auto s = conn.exec("BEGIN IMMEDIATE"); !s) return s;
-  auto built = conn.exec(detail::kListIndex);
-  if (built) built = conn.exec(kTotals);
+  auto built = conn.exec(kSchema);
+  if (built) built = conn.exec(detail::kListIndex);
+  if (built && totals != 4) built = conn.exec(kTotals);
+  if (built) built = conn.exec("COMMIT");
   if (!built) {
     (void)conn.exec("ROLLBACK");
     return built;
   }
-  if (auto s = conn.exec("COMMIT"); !s) {
-    (void)conn.exec("ROLLBACK");
-    return s;
-  }
-  auto totals = readTotals(conn);
-  if (!totals) return fail(totals.error());
-  if (totals->Count > 0) {
+  auto now = readTotals(conn);
+  if (!now) return fail(now.error());
+  if (now->Count > 0) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    eventlog::Add("Datenbank: Index und Summen ueber {} Screenshots angelegt ({:.1f} s)", totals->Count,
-                  took.count());
+    eventlog::Add("Datenbank: Index und Summen ueber {} Screenshots angelegt ({:.1f} s)", now->Count, took.count());
   }
   return {};
+}
+
+// Opens the file with its settings and its schema.
+Result<sqlite::Connection> openFile(const std::string& path, std::chrono::milliseconds lockWait) {
+  auto conn = sqlite::Connection::open(path);
+  if (!conn) return fail(conn.error());
+  // Before the first statement: another process may hold the lock right now.
+  conn->busyTimeout(lockWait);
+  if (auto s = conn->exec(kPragmas); !s) return fail(s.error());
+  if (auto s = conn->exec(kBoundedPragmas); !s) return fail(s.error());
+  if (auto s = initSchema(*conn); !s) return fail(s.error());
+  return conn;
 }
 
 }  // namespace
@@ -224,9 +250,61 @@ namespace detail {
 
 Result<Locked> acquire() {
   Handle& h = handle();
-  std::unique_lock lk(h.mu);
+  Turn turn(h.turn);
   if (!h.conn) return fail("database is closed");
-  return Locked{std::move(lk), *h.conn};
+  return Locked{std::move(turn), *h.conn};
+}
+
+std::mutex& bulkMutex() {
+  static std::mutex* mu = new std::mutex;
+  return *mu;
+}
+
+std::string filePath() {
+  Handle& h = handle();
+  Turn turn(h.turn);
+  return h.path;
+}
+
+Status truncateLog(sqlite::Connection& conn) { return conn.exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
+
+Status adoptCompacted(Locked locked, const std::string& compacted) {
+  sqlite::Connection& conn = locked.conn;
+  {
+    // What was stored while the copy was made has higher ids than anything
+    // in the copy: nothing is deleted meanwhile (bulkMutex). The no-op update
+    // makes the commit write, and so sync, the copy.
+    auto attach = conn.prepare("ATTACH DATABASE ? AS compacted");
+    if (!attach) return fail(attach.error());
+    attach->bind(1, std::string_view(compacted));
+    if (auto s = attach->run(); !s) return s;
+  }
+  auto carried = conn.exec(
+      "PRAGMA compacted.synchronous=FULL;"
+      "BEGIN IMMEDIATE;"
+      "INSERT INTO compacted.sessions SELECT * FROM main.sessions"
+      " WHERE id > (SELECT COALESCE(MAX(id), 0) FROM compacted.sessions);"
+      "INSERT INTO compacted.screenshots SELECT * FROM main.screenshots"
+      " WHERE id > (SELECT COALESCE(MAX(id), 0) FROM compacted.screenshots);"
+      "UPDATE compacted.screenshot_totals SET id = 1;"
+      "COMMIT;");
+  if (!carried) (void)conn.exec("ROLLBACK");
+  (void)conn.exec("DETACH DATABASE compacted");
+  if (!carried) return carried;
+
+  Handle& h = handle();
+  const std::string path = h.path;
+  h.conn.reset();  // the last connection: SQLite folds its log into the file and removes it
+  std::error_code ec;
+  std::filesystem::rename(compacted, path, ec);
+  auto reopened = openFile(path, h.lockWait);
+  if (!reopened) {
+    h.path.clear();
+    return fail(Error::wrap("datenbank nach komprimierung oeffnen", reopened.error()));
+  }
+  h.conn = std::move(*reopened);
+  if (ec) return fail(Error("rename " + compacted + ": " + ec.message(), ErrorKind::Io, ec.value()));
+  return {};
 }
 
 Status deleteOrphanedSessions(sqlite::Connection& conn) {
@@ -246,22 +324,22 @@ Status Open(const std::string& outputDir) {
   const auto path = dir / kFileName;
   if (auto s = createPrivateFile(path); !s) return s;
 
-  auto conn = sqlite::Connection::open(path.string());
+  auto conn = openFile(path.string(), kDefaultLockWait);
   if (!conn) return fail(conn.error());
-  conn->busyTimeout(kDefaultLockWait);
-  if (auto s = conn->exec(kPragmas); !s) return s;
-  if (auto s = conn->exec(kSchema); !s) return s;
-  if (auto s = addDerivedData(*conn); !s) return s;
 
   Handle& h = handle();
-  std::lock_guard lk(h.mu);
+  detail::Turn turn(h.turn);
   h.conn = std::move(*conn);  // a second Open replaces (and closes) the first
+  h.path = path.string();
+  h.lockWait = kDefaultLockWait;
   return {};
 }
 
 void SetLockWait(std::chrono::milliseconds wait) {
   auto locked = detail::acquire();
-  if (locked) locked->conn.busyTimeout(wait);
+  if (!locked) return;
+  locked->conn.busyTimeout(wait);
+  handle().lockWait = wait;  // guarded by the turn that acquire holds
 }
 
 Result<int64_t> NewSession(const std::string& name) {
@@ -348,8 +426,9 @@ Result<Totals> Stats() {
 
 void Close() {
   Handle& h = handle();
-  std::lock_guard lk(h.mu);
+  detail::Turn turn(h.turn);
   h.conn.reset();
+  h.path.clear();
 }
 
 }  // namespace kestrune::db
