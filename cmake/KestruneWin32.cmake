@@ -14,8 +14,8 @@ add_library(fmt::fmt INTERFACE IMPORTED)
 target_include_directories(fmt::fmt INTERFACE ${_fmt_include})
 target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
 
-# Windows 10 API level; no min/max macros.
-add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX)
+# Windows 10 API level; no min/max macros; mingw's localtime_r.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX _POSIX_THREAD_SAFE_FUNCTIONS)
 
 # The modules that build for Windows so far (no yaml-cpp, SQLite and the
 # rest for mingw yet).

@@ -1,15 +1,8 @@
 #include "db/db.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <utility>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
+#include "common/file.h"
 #include "db/handle.h"
 
 namespace kestrune::db {
@@ -57,45 +50,6 @@ constexpr std::string_view kFilteredQuery =
     " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
     " WHERE s.window_title LIKE ? OR s.process_name LIKE ?"
     " ORDER BY s.captured_at ASC";
-
-// Creates the directory chain, each new level private to the user (the
-// directory holds screen contents).
-Status createDirs(const std::filesystem::path& dir) {
-#ifdef _WIN32
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return fail(Error("mkdir " + dir.string() + ": " + ec.message(), ErrorKind::Io, ec.value()));
-  return {};
-#else
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return failErrno("mkdir " + dir.string(), ENOTDIR);
-  }
-  const auto parent = dir.parent_path();
-  if (!parent.empty() && parent != dir) {
-    if (auto s = createDirs(parent); !s) return s;
-  }
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return failErrno("mkdir " + dir.string(), errno);
-  return {};
-#endif
-}
-
-// A new database file and SQLite's companion files (which copy its mode) are
-// created readable by the user only.
-Status createPrivateFile(const std::filesystem::path& path) {
-#ifndef _WIN32
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::close(fd);
-  } else if (errno != EEXIST) {
-    return failErrno("open " + path.string(), errno);
-  }
-#else
-  (void)path;
-#endif
-  return {};
-}
 
 Result<int64_t> intColumn(const sqlite::Statement& st, int col, const char* name) {
   if (st.columnType(col) == SQLITE_INTEGER) return st.columnInt64(col);
@@ -179,12 +133,13 @@ Status deleteOrphanedSessions(sqlite::Connection& conn) {
 }  // namespace detail
 
 Status Open(const std::string& outputDir) {
-  const std::filesystem::path dir(outputDir);
-  if (auto s = createDirs(dir); !s) return s;
-  const auto path = dir / kFileName;
-  if (auto s = createPrivateFile(path); !s) return s;
+  // The directory holds screen contents; a new database file and SQLite's
+  // companion files (which copy its mode) are readable by the user only.
+  if (auto s = file::CreatePrivateDirs(outputDir); !s) return s;
+  const std::string path = file::Join(outputDir, kFileName);
+  if (auto s = file::EnsurePrivateFile(path); !s) return s;
 
-  auto conn = sqlite::Connection::open(path.string());
+  auto conn = sqlite::Connection::open(path);
   if (!conn) return fail(conn.error());
   if (auto s = conn->exec(kPragmas); !s) return s;
   if (auto s = conn->exec(kSchema); !s) return s;
