@@ -4,6 +4,8 @@
 
 #include "common/file.h"
 #include "db/handle.h"
+#include "db/queries.h"
+#include "eventlog/eventlog.h"
 
 namespace kestrune::db {
 
@@ -40,16 +42,6 @@ constexpr const char* kSchema =
     " jpeg_data BLOB NOT NULL);"
     "CREATE INDEX IF NOT EXISTS idx_ss_time ON screenshots(captured_at);";
 
-constexpr std::string_view kListQuery =
-    "SELECT s.id, ss.name, s.captured_at, s.window_title, s.process_name, s.monitor_count, s.width, s.height"
-    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
-    " ORDER BY s.captured_at ASC";
-
-constexpr std::string_view kFilteredQuery =
-    "SELECT s.id, ss.name, s.captured_at, s.window_title, s.process_name, s.monitor_count, s.width, s.height"
-    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
-    " WHERE s.window_title LIKE ? OR s.process_name LIKE ?"
-    " ORDER BY s.captured_at ASC";
 
 Result<int64_t> intColumn(const sqlite::Statement& st, int col, const char* name) {
   if (st.columnType(col) == SQLITE_INTEGER) return st.columnInt64(col);
@@ -110,6 +102,70 @@ Result<std::vector<Screenshot>> listQuery(std::string_view sql, const std::strin
   }
 }
 
+Result<Totals> readTotals(sqlite::Connection& conn) {
+  auto lease = conn.cached("SELECT shots, bytes FROM screenshot_totals WHERE id = 1");
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  if (auto row = st.stepRow(); !row) return fail(row.error());
+  return Totals{st.columnInt64(0), st.columnInt64(1)};
+}
+
+// The running totals of Stats: one row, kept exact by triggers in the file
+// itself, so every writer of the file (an older version of this program or a
+// hand-made change included) keeps them right and Stats never reads the table.
+constexpr const char* kTotals =
+    "DROP TRIGGER IF EXISTS ss_totals_insert;"
+    "DROP TRIGGER IF EXISTS ss_totals_delete;"
+    "DROP TRIGGER IF EXISTS ss_totals_update;"
+    "DROP TABLE IF EXISTS screenshot_totals;"
+    "CREATE TABLE screenshot_totals ("
+    " id INTEGER PRIMARY KEY CHECK (id = 1),"
+    " shots INTEGER NOT NULL,"
+    " bytes INTEGER NOT NULL);"
+    "INSERT INTO screenshot_totals (id, shots, bytes)"
+    " SELECT 1, COUNT(*), COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots;"
+    "CREATE TRIGGER ss_totals_insert AFTER INSERT ON screenshots BEGIN"
+    " UPDATE screenshot_totals SET shots = shots + 1, bytes = bytes + LENGTH(NEW.jpeg_data) WHERE id = 1; END;"
+    "CREATE TRIGGER ss_totals_delete AFTER DELETE ON screenshots BEGIN"
+    " UPDATE screenshot_totals SET shots = shots - 1, bytes = bytes - LENGTH(OLD.jpeg_data) WHERE id = 1; END;"
+    "CREATE TRIGGER ss_totals_update AFTER UPDATE OF jpeg_data ON screenshots BEGIN"
+    " UPDATE screenshot_totals SET bytes = bytes - LENGTH(OLD.jpeg_data) + LENGTH(NEW.jpeg_data) WHERE id = 1; END;";
+
+// The list index and the totals are new in files written before them.
+// Building them reads every row once, so that one-time wait is logged.
+Status addDerivedData(sqlite::Connection& conn) {
+  {
+    // Finalized before the build: a running read would lock the table.
+    auto present = conn.prepare(
+        "SELECT COUNT(*) FROM sqlite_master WHERE name IN"
+        " ('idx_ss_list', 'screenshot_totals', 'ss_totals_insert', 'ss_totals_delete', 'ss_totals_update')");
+    if (!present) return fail(present.error());
+    if (auto row = present->stepRow(); !row) return row;
+    if (present->columnInt64(0) == 5) return {};
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  if (auto s = conn.exec("BEGIN IMMEDIATE"); !s) return s;
+  auto built = conn.exec(detail::kListIndex);
+  if (built) built = conn.exec(kTotals);
+  if (!built) {
+    (void)conn.exec("ROLLBACK");
+    return built;
+  }
+  if (auto s = conn.exec("COMMIT"); !s) {
+    (void)conn.exec("ROLLBACK");
+    return s;
+  }
+  auto totals = readTotals(conn);
+  if (!totals) return fail(totals.error());
+  if (totals->Count > 0) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    eventlog::Add("Datenbank: Index und Summen ueber {} Screenshots angelegt ({:.1f} s)", totals->Count,
+                  took.count());
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace detail {
@@ -143,6 +199,7 @@ Status Open(const std::string& outputDir) {
   if (!conn) return fail(conn.error());
   if (auto s = conn->exec(kPragmas); !s) return s;
   if (auto s = conn->exec(kSchema); !s) return s;
+  if (auto s = addDerivedData(*conn); !s) return s;
 
   Handle& h = handle();
   std::lock_guard lk(h.mu);
@@ -182,13 +239,13 @@ Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& window
   return st.run();
 }
 
-Result<std::vector<Screenshot>> List() { return listQuery(kListQuery, nullptr); }
+Result<std::vector<Screenshot>> List() { return listQuery(detail::kListQuery, nullptr); }
 
 Result<std::vector<Screenshot>> ListFiltered(const std::string& search) {
   if (search.empty()) return List();
   // No escaping: per-cent and underscore in the search act as wildcards.
   const std::string pattern = "%" + search + "%";
-  return listQuery(kFilteredQuery, &pattern);
+  return listQuery(detail::kFilteredQuery, &pattern);
 }
 
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
@@ -206,9 +263,7 @@ Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
 Result<std::vector<ProcessStat>> ProcessStats(TimePoint since) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare(
-      "SELECT process_name, COUNT(*) AS cnt FROM screenshots WHERE captured_at > ?"
-      " GROUP BY process_name ORDER BY cnt DESC LIMIT 30");
+  auto st = locked->conn.prepare(detail::kProcessStatsQuery);
   if (!st) return fail(st.error());
   st->bind(1, ToUnixMs(since));
   std::vector<ProcessStat> out;
@@ -225,10 +280,7 @@ Result<std::vector<ProcessStat>> ProcessStats(TimePoint since) {
 Result<Totals> Stats() {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare("SELECT COUNT(*), COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots");
-  if (!st) return fail(st.error());
-  if (auto row = st->stepRow(); !row) return fail(row.error());
-  return Totals{st->columnInt64(0), st->columnInt64(1)};
+  return readTotals(locked->conn);
 }
 
 void Close() {

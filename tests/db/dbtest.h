@@ -66,6 +66,20 @@ class RawDb {
     return out;
   }
   int64_t num(const std::string& sql) { return std::stoll("0" + text(sql)); }
+  // One column of every row as text.
+  std::vector<std::string> column(const std::string& sql, int col) {
+    sqlite3_stmt* st = nullptr;
+    std::vector<std::string> out;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+    }
+    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+      const auto* p = sqlite3_column_text(st, col);
+      out.emplace_back(p != nullptr ? reinterpret_cast<const char*>(p) : "");
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
 
  private:
   sqlite3* db_ = nullptr;

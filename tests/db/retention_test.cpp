@@ -1,6 +1,7 @@
 #include "db/retention.h"
 
 #include <ctime>
+#include <functional>
 
 #include "db/dbtest.h"
 #include "tz_guard.h"
@@ -188,6 +189,57 @@ TEST_F(DbTest, DeletionsCompactALargeFileAndLogInTheirOrder) {
   ASSERT_TRUE(Vacuum());
   EXPECT_EQ(logMessages().back(), "Datenbank komprimiert (VACUUM)");
   EXPECT_EQ(RawDb(dbPath()).text("PRAGMA integrity_check"), "ok");
+}
+
+// Stats against a fresh count over the table, after each kind of change.
+TEST_F(DbTest, StatsStayExactThroughEveryKindOfChange) {
+  const int64_t sid = session("s");
+  const int64_t old = ToUnixMs(AddCalendarDays(NowMs(), -60));
+  const int64_t recent = ToUnixMs(NowMs()) - 1000;
+  const int64_t hourAgo = recent - 3600 * 1000;
+  const auto exact = [&](const std::string& step) {
+    RawDb raw(dbPath());
+    auto totals = Stats();
+    ASSERT_TRUE(totals) << step;
+    EXPECT_EQ(totals->Count, raw.num("SELECT COUNT(*) FROM screenshots")) << step;
+    EXPECT_EQ(totals->Bytes, raw.num("SELECT COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots")) << step;
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"inserts of many sizes, an empty image among them",
+       [&] {
+         for (int i = 0; i < 60; ++i) {
+           const int64_t at = (i % 3 == 0 ? old : i % 3 == 1 ? hourAgo : recent) + i;
+           insert(sid, at, "t", "p", kestrune::testing::bytesFor(i, i == 7 ? 0 : 100 + 997 * i));
+         }
+       }},
+      {"retention", [&] { ASSERT_EQ(*CleanupAt(NowMs(), 30), 20); }},
+      {"range delete", [&] { ASSERT_EQ(*DeleteRange(hourAgo, hourAgo + 30), 10); }},
+      {"range delete of nothing", [&] { ASSERT_EQ(*DeleteRange(1, 2), 0); }},
+      {"compaction", [&] { ASSERT_TRUE(Vacuum()); }},
+      {"rows written and changed around the module",
+       [&] {
+         RawDb raw(dbPath());
+         raw.exec("INSERT INTO screenshots (session_id, captured_at, jpeg_data) VALUES (1, 7, randomblob(3000))");
+         raw.exec("UPDATE screenshots SET jpeg_data = randomblob(5) WHERE captured_at = 7");
+         raw.exec("DELETE FROM screenshots WHERE id = (SELECT MAX(id) FROM screenshots WHERE captured_at > 7)");
+       }},
+      {"close and open again",
+       [&] {
+         Close();
+         ASSERT_TRUE(Open(dir_.str()));
+       }},
+      {"everything deleted", [&] { ASSERT_GT(*DeleteRange(0, recent + 1000), 0); }},
+  };
+  exact("empty");
+  for (const auto& step : steps) {
+    step.change();
+    exact(step.name);
+  }
+  EXPECT_EQ(Stats()->Count, 0);
 }
 
 TEST(Retention, OperationsFailOnAClosedDatabase) {

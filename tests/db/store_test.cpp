@@ -4,11 +4,13 @@
 #include <functional>
 
 #include "db/dbtest.h"
+#include "db/queries.h"
 
 namespace kestrune::db {
 namespace {
 
 using kestrune::testing::DbTest;
+using kestrune::testing::logMessages;
 using kestrune::testing::RawDb;
 using kestrune::testing::TempDir;
 
@@ -113,6 +115,116 @@ TEST(DbOpen, CorruptFileFailsWithAnError) {
     }
     Close();
   }
+}
+
+// The query plan of each metadata query, one step per line.
+std::string planOf(RawDb& raw, std::string_view sql) {
+  std::string out;
+  for (const auto& step : raw.column("EXPLAIN QUERY PLAN " + std::string(sql), 3)) out += step + "\n";
+  return out;
+}
+
+void expectListIndexServesTheQueries(RawDb& raw) {
+  struct Case {
+    const char* name;
+    std::string_view sql;
+    const char* uses;
+  };
+  const std::vector<Case> cases = {
+      {"List", detail::kListQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
+      {"ListFiltered", detail::kFilteredQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
+      {"ProcessStats", detail::kProcessStatsQuery, "SEARCH screenshots USING COVERING INDEX idx_ss_list (captured_at>?)"},
+  };
+  for (const auto& c : cases) {
+    const std::string plan = planOf(raw, c.sql);
+    EXPECT_NE(plan.find(c.uses), std::string::npos) << c.name << ":\n" << plan;
+    if (c.sql != detail::kProcessStatsQuery) {
+      EXPECT_EQ(plan.find("ORDER BY"), std::string::npos) << c.name << " sorts instead of walking the index:\n" << plan;
+    }
+  }
+}
+
+TEST_F(DbTest, ListsAndProcessStatsReadOnlyTheCoveringIndex) {
+  const int64_t a = session("a");
+  const int64_t b = session("b");
+  // Ticks of four shots each, newest tick first; inside a tick the titles,
+  // processes and sessions fall while the ids rise.
+  for (int i = 0; i < 20; ++i) {
+    insert(i % 4 < 2 ? b : a, 1000 - i / 4, fmt::format("Titel {}", 9 - i % 4), fmt::format("p{}.exe", 9 - i % 4));
+  }
+  RawDb raw(dbPath());
+  expectListIndexServesTheQueries(raw);
+  // The shots of one tick come back in the order they were stored.
+  for (const std::string& search : {std::string(), std::string("titel")}) {
+    auto all = ListFiltered(search);
+    ASSERT_TRUE(all);
+    std::vector<int64_t> want;
+    for (int tick = 4; tick >= 0; --tick) {
+      for (int k = 1; k <= 4; ++k) want.push_back(tick * 4 + k);
+    }
+    EXPECT_EQ(ids(*all), want) << search;
+  }
+  EXPECT_TRUE(logMessages().empty());  // a new file gets the index without a word
+}
+
+TEST(DbOpen, FileWithoutTheListIndexGetsItOnceAndStaysReadableBothWays) {
+  TempDir tmp;
+  const std::string path = tmp / "recorder.db";
+  std::ofstream(path).close();  // an empty file is an empty database
+  {
+    // A file as written before the list index existed.
+    RawDb old(path);
+    old.exec(
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE sessions (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, started_at INTEGER NOT NULL);"
+        "CREATE TABLE screenshots (id INTEGER PRIMARY KEY, session_id INTEGER NOT NULL REFERENCES sessions(id),"
+        " captured_at INTEGER NOT NULL, window_title TEXT NOT NULL DEFAULT '', process_name TEXT NOT NULL DEFAULT '',"
+        " monitor_count INTEGER NOT NULL DEFAULT 1, width INTEGER NOT NULL DEFAULT 0,"
+        " height INTEGER NOT NULL DEFAULT 0, jpeg_data BLOB NOT NULL);"
+        "CREATE INDEX idx_ss_time ON screenshots(captured_at);"
+        "INSERT INTO sessions VALUES (1, 'alt', 1714557600);"
+        "INSERT INTO screenshots (session_id, captured_at, window_title, process_name, jpeg_data)"
+        " VALUES (1, 2000, 'zwei', 'b.exe', randomblob(9000)), (1, 1000, 'eins', 'a.exe', randomblob(12000));");
+  }
+  eventlog::ResetForTest();
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(Open(tmp.str()));
+    auto all = List();
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 2u);
+    EXPECT_EQ((*all)[0].WindowTitle, "eins");
+    auto totals = Stats();
+    ASSERT_TRUE(totals);
+    EXPECT_EQ(totals->Count, 2);
+    EXPECT_EQ(totals->Bytes, 21000);
+    Close();
+  }
+  const auto log = logMessages();
+  ASSERT_EQ(log.size(), 1u);  // built once, by the first open
+  EXPECT_TRUE(log[0].starts_with("Datenbank: Index und Summen ueber 2 Screenshots angelegt (")) << log[0];
+  eventlog::ResetForTest();
+
+  RawDb raw(path);
+  expectListIndexServesTheQueries(raw);
+  // A program that knows only the old schema still opens and writes the file.
+  raw.exec(
+      "CREATE TABLE IF NOT EXISTS sessions (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
+      " started_at INTEGER NOT NULL);"
+      "CREATE INDEX IF NOT EXISTS idx_ss_time ON screenshots(captured_at);"
+      "INSERT INTO screenshots (session_id, captured_at, jpeg_data) VALUES (1, 3000, x'ff');");
+  EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+
+  // Totals whose upkeep was removed are counted afresh at the next open.
+  raw.exec("DROP TRIGGER ss_totals_insert; INSERT INTO screenshots (session_id, captured_at, jpeg_data)"
+           " VALUES (1, 4000, x'ffff')");
+  auto reopened = Open(tmp.str());
+  ASSERT_TRUE(reopened) << reopened.error().text();
+  auto totals = Stats();
+  ASSERT_TRUE(totals);
+  EXPECT_EQ(totals->Count, 4);
+  EXPECT_EQ(totals->Bytes, 21003);
+  Close();
+  eventlog::ResetForTest();
 }
 
 TEST_F(DbTest, InsertAndListRoundTrip) {
