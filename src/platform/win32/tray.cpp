@@ -3,6 +3,8 @@
 // windows receive the TaskbarCreated broadcast, after which the icon is added
 // again (Explorer restarted). Changes from other threads are queued and the
 // window is woken to run them.
+#include "platform/win32/windows.h"
+
 #include <shellapi.h>
 
 #include <deque>
@@ -12,7 +14,6 @@
 #include <thread>
 
 #include "platform/tray_backend.h"
-#include "platform/win32/windows.h"
 
 namespace kestrune::platform::tray {
 
