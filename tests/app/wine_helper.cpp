@@ -5,28 +5,32 @@
 //   wine_helper acp            prints the code page of the narrow calls
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
-std::wstring wide(const char* s) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
-  w.resize(w.size() - 1);
-  return w;
+// The wide form of argument i: the narrow argv went through the ANSI code
+// page, which cannot hold every title.
+std::wstring wideArg(int i) {
+  int n = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &n);
+  std::wstring arg = args != nullptr && i < n ? args[i] : L"";
+  LocalFree(args);
+  return arg;
 }
 
-int showWindow(const char* title) {
+int showWindow() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"KestruneWineHelper";
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   RegisterClassW(&wc);
-  HWND w = CreateWindowExW(0, wc.lpszClassName, wide(title).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 200, 640,
+  HWND w = CreateWindowExW(0, wc.lpszClassName, wideArg(2).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 200, 640,
                            400, nullptr, nullptr, wc.hInstance, nullptr);
   if (!w) return 1;
   SetForegroundWindow(w);
@@ -63,7 +67,7 @@ int endSession() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "window") == 0) return showWindow(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "window") == 0) return showWindow();
   if (argc == 2 && std::strcmp(argv[1], "taskbar") == 0) return broadcastTaskbarCreated();
   if (argc == 2 && std::strcmp(argv[1], "endsession") == 0) return endSession();
   if (argc == 2 && std::strcmp(argv[1], "acp") == 0) {

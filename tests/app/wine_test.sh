@@ -109,17 +109,22 @@ idle_timeout_minutes: 0
 retention_days: 0
 EOF
 
+step "recording into $out"
+wine "$exe" -config "Müller/kestrune-ä.yaml" >run.out 2>run.err &
+kpid=$!
+pids+=($kpid)
+# A stored shot: "Gespeichert: exe - title", or "Mon N: ..." per monitor.
+has_shot() { [ -f "$log" ] && grep -qE "\] (Gespeichert|Mon [0-9]+): $1" "$log"; }
+wait_for 60 has_shot "" || fail "no shot: $(cat run.err)"
+
+# After the tray window (it takes the focus when it appears), a window of
+# the test in front: it changes the screen, so the next tick stores it.
 step "a window of the test in front"
 title="Kestrune Testfenster ü"
 wine "$helper" window "$title" >window.out 2>&1 &
 pids+=($!)
 wait_for 30 grep -q shown window.out || fail "the helper window did not show"
-
-step "recording into $out"
-wine "$exe" -config "Müller/kestrune-ä.yaml" >run.out 2>run.err &
-kpid=$!
-pids+=($kpid)
-wait_for 60 has_line "Gespeichert: wine_helper.exe - $title" || fail "no shot of the helper window: $(cat run.err)"
+wait_for 60 has_shot "wine_helper.exe - $title" || fail "no shot of the helper window"
 
 step "a second start ends at once with status 0 and says nothing"
 set +e
@@ -212,7 +217,7 @@ printf 'interval_seconds: 1\noutput_dir: plain\nidle_timeout_minutes: 0\nretenti
 wine "$exe" -config plain.yaml >/dev/null 2>plain.err &
 kpid=$!
 pids+=($kpid)
-wait_for 60 has_line "Gespeichert: " || fail "no shot in the plain directory: $(cat plain.err)"
+wait_for 60 has_shot "" || fail "no shot in the plain directory: $(cat plain.err)"
 wine "$helper" endsession || fail "the session end was not delivered"
 wait_for 30 gone "$kpid" || fail "kestrune.exe still runs after the session end"
 set +e
