@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& window
               std::span<const uint8_t> jpeg);
 Result<std::vector<Screenshot>> List();
 Result<std::vector<Screenshot>> ListFiltered(const std::string& search);
+// The rows ListFiltered would return, handed one at a time to the visitor
+// instead of kept (a long list in a compact form of the caller's own). The
+// record is reused: copy what is kept.
+using ListVisitor = std::function<void(const Screenshot&)>;
+Status ListEach(const std::string& search, const ListVisitor& visit);
 // Fails with kind NoRows when no row has the id.
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id);
 Result<std::vector<ProcessStat>> ProcessStats(TimePoint since);

@@ -85,21 +85,28 @@ Result<Screenshot> readScreenshot(const sqlite::Statement& st) {
 }
 
 // Holds the connection for the whole list, so inserts wait until it is read.
-Result<std::vector<Screenshot>> listQuery(std::string_view sql, const std::string* pattern) {
+// The visitor sees one reused record per row.
+Status listQuery(std::string_view sql, const std::string* pattern, const ListVisitor& visit) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
   auto st = locked->conn.prepare(sql);
   if (!st) return fail(st.error());
   if (pattern != nullptr) st->bind(1, *pattern).bind(2, *pattern);
-  std::vector<Screenshot> out;
   for (;;) {
     auto row = st->step();
     if (!row) return fail(row.error());
-    if (!*row) return out;
+    if (!*row) return {};
     auto s = readScreenshot(*st);
     if (!s) return fail(s.error());
-    out.push_back(std::move(*s));
+    visit(*s);
   }
+}
+
+Result<std::vector<Screenshot>> listAll(std::string_view sql, const std::string* pattern) {
+  std::vector<Screenshot> out;
+  auto s = listQuery(sql, pattern, [&out](const Screenshot& row) { out.push_back(row); });
+  if (!s) return fail(s.error());
+  return out;
 }
 
 Result<Totals> readTotals(sqlite::Connection& conn) {
@@ -239,13 +246,19 @@ Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& window
   return st.run();
 }
 
-Result<std::vector<Screenshot>> List() { return listQuery(detail::kListQuery, nullptr); }
+Result<std::vector<Screenshot>> List() { return listAll(detail::kListQuery, nullptr); }
 
 Result<std::vector<Screenshot>> ListFiltered(const std::string& search) {
   if (search.empty()) return List();
   // No escaping: per-cent and underscore in the search act as wildcards.
   const std::string pattern = "%" + search + "%";
-  return listQuery(detail::kFilteredQuery, &pattern);
+  return listAll(detail::kFilteredQuery, &pattern);
+}
+
+Status ListEach(const std::string& search, const ListVisitor& visit) {
+  if (search.empty()) return listQuery(detail::kListQuery, nullptr, visit);
+  const std::string pattern = "%" + search + "%";
+  return listQuery(detail::kFilteredQuery, &pattern, visit);
 }
 
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {

@@ -1,10 +1,372 @@
+// The window shell: the UI thread, its event-driven frame loop, the sidebar
+// with the record control, and the choice of the view drawn beside it.
 #include "ui/mainwindow.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "common/chan.h"
+#include "eventlog/eventlog.h"
+#include "state/state.h"
+#include "ui/fonts.h"
+#include "ui/texture.h"
+#include "ui/trace.h"
+#include "ui/views/gallery_view.h"
+#include "ui/widgets.h"
 
 namespace kestrune::ui {
 
-// No window exists yet: both calls have nothing to act on.
-void OpenMainWindow(View) {}
+namespace {
 
-void Invalidate() {}
+using SteadyClock = std::chrono::steady_clock;
+
+// --- the window handle, shared with other threads ---------------------------
+
+enum class Phase { Closed, Building, Open };
+
+struct Shared {
+  std::mutex mu;  // guards phase and window, and the wake-up of Invalidate
+  Phase phase = Phase::Closed;
+  GLFWwindow* window = nullptr;
+};
+Shared& shared() {
+  static Shared* s = new Shared;  // never destroyed: threads may outlive main
+  return *s;
+}
+Chan<View>& viewCh() {
+  static auto* ch = new Chan<View>;
+  return *ch;
+}
+std::atomic<bool> raiseWanted{false};
+
+// --- per-window state, owned by the UI thread --------------------------------
+
+struct mainWindowState {
+  View activeView = View::Gallery;
+  galleryState gallery;
+  galleryView galleryGpu;
+};
+
+struct Loop {
+  GLFWwindow* window = nullptr;
+  Theme theme;
+  Frame frame;
+  bool inputSeen = false;   // an input event arrived since the last frame
+  bool rescale = false;     // the content scale changed
+  float scale = 1;
+};
+Loop* loop = nullptr;  // the UI thread's; set while its window lives
+
+void markInput() {
+  if (loop) loop->inputSeen = true;
+}
+
+// Our callbacks run first; the toolkit's backend chains to them.
+void installCallbacks(GLFWwindow* w) {
+  glfwSetCursorPosCallback(w, [](GLFWwindow*, double, double) { markInput(); });
+  glfwSetMouseButtonCallback(w, [](GLFWwindow*, int, int, int) { markInput(); });
+  glfwSetScrollCallback(w, [](GLFWwindow*, double, double) { markInput(); });
+  glfwSetKeyCallback(w, [](GLFWwindow*, int, int, int, int) { markInput(); });
+  glfwSetCharCallback(w, [](GLFWwindow*, unsigned int) { markInput(); });
+  glfwSetCursorEnterCallback(w, [](GLFWwindow*, int) { markInput(); });
+  glfwSetWindowFocusCallback(w, [](GLFWwindow*, int) { markInput(); });
+  glfwSetFramebufferSizeCallback(w, [](GLFWwindow*, int, int) { markInput(); });
+  glfwSetWindowRefreshCallback(w, [](GLFWwindow*) { markInput(); });
+  glfwSetWindowContentScaleCallback(w, [](GLFWwindow*, float x, float) {
+    if (loop && x > 0 && x != loop->scale) {
+      loop->scale = x;
+      loop->rescale = true;
+    }
+    markInput();
+  });
+}
+
+// --- drawing -----------------------------------------------------------------
+
+struct NavItem {
+  const char* label;
+  View view;
+};
+constexpr NavItem kNav[] = {{"Galerie", View::Gallery},
+                            {"Statistiken", View::Statistics},
+                            {"Einstellungen", View::Settings},
+                            {"Aufraeumen", View::Cleanup},
+                            {"Logs", View::Logs}};
+
+void drawRecordControl(Frame& f, const Box& b) {
+  const bool paused = state::IsPaused();
+  const Box in = inset(b, f.dp(8), f.dp(14), f.dp(12), f.dp(14));
+  const float ls = lineHeight(f, TextSize::Small);
+  const auto parts = column(in, {rigid(ls), rigid(f.dp(8)), rigid(buttonHeight(f))});
+  const Box& status = parts[0];
+  fillCircle(f, status.x + f.dp(4.5f), status.y + status.h / 2, f.dp(9), paused ? palette::paused : palette::recording);
+  text(f, TextSize::Small, palette::status, status.x + f.dp(17), status.y, paused ? "Pausiert" : "Aufnahme aktiv");
+  if (buttonAs(f, "pause", paused ? "Fortsetzen" : "Pausieren", parts[2],
+               paused ? palette::resumeButton : palette::pauseButton)) {
+    state::TogglePause();
+  }
+}
+
+float recordControlHeight(const Frame& f) {
+  return f.dp(8) + lineHeight(f, TextSize::Small) + f.dp(8) + buttonHeight(f) + f.dp(12);
+}
+
+void drawSidebar(Frame& f, mainWindowState& st, const Box& b) {
+  fill(f, b, palette::sidebar);
+  const float headH = f.dp(14) + lineHeight(f, TextSize::Small) + lineHeight(f, TextSize::Caption) + f.dp(14);
+  const float entryH = f.dp(44);
+  const auto parts = column(b, {rigid(headH), rigid(5 * entryH), flexed(), rigid(recordControlHeight(f))});
+
+  const Box head = inset(parts[0], f.dp(14), f.dp(8), f.dp(14), f.dp(14));
+  text(f, TextSize::Small, palette::accent, head.x, head.y, "Kestrune");
+  text(f, TextSize::Caption, palette::version, head.x, head.y + lineHeight(f, TextSize::Small), "0.2.0");
+
+  for (size_t i = 0; i < std::size(kNav); ++i) {
+    const NavItem& item = kNav[i];
+    const Box e{b.x, parts[1].y + static_cast<float>(i) * entryH, b.w, entryH};
+    const bool active = st.activeView == item.view;
+    if (active) {
+      fill(f, e, palette::activeEntry);
+      fill(f, {e.x, e.y, f.dp(3), e.h}, palette::accent);
+    }
+    if (clickable(f, item.label, e)) {
+      st.activeView = item.view;
+      // Rebuilding the settings form and reloading the clean-up totals
+      // happen here once those views exist.
+    }
+    textLeft(f, TextSize::Base, active ? palette::entryActive : palette::entryInactive,
+             inset(e, 0, f.dp(8), 0, f.dp(18)), item.label);
+  }
+  drawRecordControl(f, parts[3]);
+}
+
+void drawPending(Frame& f, const Box& area, const char* title) {
+  const Box in = inset(area, f.dp(24));
+  text(f, TextSize::Heading, palette::text, in.x, in.y, title);
+}
+
+void drawMainWindow(Frame& f, mainWindowState& st, float w, float h) {
+  const auto parts = row({0, 0, w, h}, {rigid(f.dp(160)), rigid(f.dp(1)), flexed()});
+  drawSidebar(f, st, parts[0]);
+  fill(f, parts[1], palette::separator);
+  switch (st.activeView) {
+    case View::Gallery:
+      drawGallery(f, st.gallery, st.galleryGpu, parts[2]);
+      break;
+    case View::Statistics:
+      drawPending(f, parts[2], "Statistiken");
+      break;
+    case View::Settings:
+      drawPending(f, parts[2], "Einstellungen");
+      break;
+    case View::Logs:
+      drawPending(f, parts[2], "Logs");
+      break;
+    case View::Cleanup:
+      drawPending(f, parts[2], "Aufraeumen");
+      break;
+  }
+}
+
+// One frame: toolkit frame, our layout in one borderless full-window
+// toolkit window, then the draw data.
+void renderFrame(Loop& lp, mainWindowState& st) {
+  if (lp.rescale || FontsWanted()) {
+    BuildFonts(lp.theme, lp.scale);
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    lp.rescale = false;
+  }
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+
+  int fbw = 0, fbh = 0;
+  glfwGetFramebufferSize(lp.window, &fbw, &fbh);
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::Begin("##main", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoNav);
+  Frame& f = lp.frame;
+  f.theme = &lp.theme;
+  f.draw = ImGui::GetWindowDrawList();
+  f.now = SteadyClock::now();
+  f.animating = false;
+  drawMainWindow(f, st, io.DisplaySize.x, io.DisplaySize.y);
+  endWidgets(f);
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+  ImGui::Render();
+
+  ClearWindow(fbw, fbh, 1, 1, 1);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(lp.window);
+
+  if (TraceEnabled()) {
+    int x = 0, y = 0, w = 0, h = 0;
+    glfwGetWindowPos(lp.window, &x, &y);
+    glfwGetWindowSize(lp.window, &w, &h);
+    TraceFrame(x, y, w, h, lp.scale, static_cast<int>(st.activeView));
+  }
+}
+
+void setPhase(Phase p, GLFWwindow* w) {
+  Shared& s = shared();
+  std::lock_guard lk(s.mu);
+  s.phase = p;
+  s.window = w;
+}
+
+// How long the loop may sleep: until the next playback step, a little for
+// a running ripple, or until an event.
+double waitSeconds(const mainWindowState& st, const Frame& f) {
+  if (f.animating) return 1.0 / 60;
+  if (st.activeView == View::Gallery && st.gallery.playing && !st.gallery.entries.empty()) {
+    const auto left = st.gallery.nextAdvance - SteadyClock::now();
+    // Wake just after the step falls due ("after", not "at").
+    return std::max(0.0, std::chrono::duration<double>(left).count()) + 0.001;
+  }
+  return -1;  // no timeout
+}
+
+void runMainWindow(View view) {
+  auto st = std::make_unique<mainWindowState>();
+  st->activeView = view;
+  st->gallery = newGalleryState();
+  loadCurrent(st->gallery);
+
+  glfwSetErrorCallback([](int, const char* msg) { eventlog::Add("Fenster: {}", msg); });
+  if (!glfwInit()) {
+    setPhase(Phase::Closed, nullptr);
+    return;
+  }
+  // Sizes are given in dp: the window is scaled to its monitor's content
+  // scale. No multisampling: software renderers then draw nothing.
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+  glfwWindowHint(GLFW_SAMPLES, 0);
+  GLFWwindow* window = glfwCreateWindow(1200, 760, "Kestrune", nullptr, nullptr);
+  if (window == nullptr) {
+    glfwTerminate();
+    setPhase(Phase::Closed, nullptr);
+    return;
+  }
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+  LoadGL();
+
+  Loop lp;
+  lp.window = window;
+  float sy = 1;
+  glfwGetWindowContentScale(window, &lp.scale, &sy);
+  if (lp.scale <= 0) lp.scale = 1;
+  loop = &lp;
+  installCallbacks(window);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  // Frames are drawn on events only: a blinking cursor would need a timer.
+  io.ConfigInputTextCursorBlink = false;
+  ImGui_ImplGlfw_InitForOpenGL(window, true);
+  ImGui_ImplOpenGL3_Init("#version 130");
+  resetWidgets();
+  ResetFonts();
+  BuildFonts(lp.theme, lp.scale);
+
+  setPhase(Phase::Open, window);
+
+  int extraFrames = 2;
+  while (!glfwWindowShouldClose(window)) {
+    if (extraFrames > 0) {
+      glfwPollEvents();
+    } else if (const double wait = waitSeconds(*st, lp.frame); wait >= 0) {
+      glfwWaitEventsTimeout(wait);
+    } else {
+      glfwWaitEvents();
+    }
+    if (glfwWindowShouldClose(window)) break;
+    if (raiseWanted.exchange(false)) {
+      glfwShowWindow(window);
+      if (glfwGetWindowAttrib(window, GLFW_ICONIFIED)) glfwRestoreWindow(window);
+      glfwSetWindowAttrib(window, GLFW_FLOATING, GLFW_TRUE);
+      glfwFocusWindow(window);
+    }
+    if (auto v = viewCh().tryRecv()) st->activeView = *v;
+    // The toolkit needs a few frames after input for hover and popups.
+    if (lp.inputSeen) {
+      extraFrames = 2;
+      lp.inputSeen = false;
+    } else if (extraFrames > 0) {
+      --extraFrames;
+    }
+    renderFrame(lp, *st);
+  }
+
+  setPhase(Phase::Closed, nullptr);
+  st->galleryGpu.tex.release();
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  loop = nullptr;
+  glfwDestroyWindow(window);
+  glfwTerminate();
+}
+
+}  // namespace
+
+void OpenMainWindow(View view) {
+  Shared& s = shared();
+  Phase was;
+  {
+    std::lock_guard lk(s.mu);
+    was = s.phase;
+    if (was == Phase::Closed) {
+      s.phase = Phase::Building;
+      // A request left behind by a window that closed as it came is stale;
+      // dropped before any request for the new window can arrive.
+      (void)viewCh().tryRecv();
+    }
+  }
+  if (was == Phase::Closed) {
+    std::thread(runMainWindow, view).detach();
+    return;
+  }
+  // Open, or still being built: the view is switched at its next frame; the
+  // first request wins until then.
+  viewCh().trySend(view);
+  if (was == Phase::Open) {
+    raiseWanted = true;
+    Invalidate();
+  }
+}
+
+void Invalidate() {
+  Shared& s = shared();
+  std::lock_guard lk(s.mu);
+  if (s.window != nullptr) glfwPostEmptyEvent();
+}
+
+bool MainWindowOpen() {
+  Shared& s = shared();
+  std::lock_guard lk(s.mu);
+  return s.phase != Phase::Closed;
+}
 
 }  // namespace kestrune::ui

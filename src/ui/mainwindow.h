@@ -1,6 +1,5 @@
-// The main window's entry points. The window itself comes later; for now
-// these are the seam that the tray menu and the pause listener call, and
-// they open nothing.
+// The main window: opened from the tray on a view, at most one at a time, on
+// a thread of its own; closing it ends nothing else.
 #pragma once
 
 namespace kestrune::ui {
@@ -18,5 +17,8 @@ void OpenMainWindow(View view);
 
 // Asks an open main window to draw itself again; no-op without one.
 void Invalidate();
+
+// Tests: whether a window is open (or being built).
+bool MainWindowOpen();
 
 }  // namespace kestrune::ui

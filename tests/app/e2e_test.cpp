@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/program.h"
 #include "support/xdesk.h"
 
 namespace kestrune {
@@ -27,126 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kestrune::testing;
 using namespace std::chrono_literals;
-
-std::string readFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << text;
-}
-
-fs::path makeTempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "kestrune-e2e-XXXXXX").string();
-  char* d = mkdtemp(tmpl.data());
-  return d ? fs::path(d) : fs::path();
-}
-
-std::vector<std::string> listDir(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().lexically_relative(dir));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// One run of the program in a working directory, its standard error kept in
-// a file beside it.
-class Program {
- public:
-  Program(const fs::path& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
-      : errPath_(cwd.parent_path() / (cwd.filename().string() + ".stderr")) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      int fd = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 2);
-      dup2(fd, 1);
-      for (const auto& e : env) putenv(strdup(e.c_str()));
-      std::vector<char*> argv = {const_cast<char*>(KESTRUNE_EXE)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(KESTRUNE_EXE, argv.data());
-      _exit(127);
-    }
-  }
-  Program(const Program&) = delete;
-  ~Program() {
-    if (!status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // The exit status once the process ended within the limit: the code of a
-  // normal exit, or 128 + the signal that ended it.
-  std::optional<int> wait(std::chrono::milliseconds limit = 20s) {
-    eventually(
-        [&] {
-          int st = 0;
-          if (!status_ && waitpid(pid_, &st, WNOHANG) == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-          return status_.has_value();
-        },
-        limit);
-    return status_;
-  }
-  bool running() {
-    return !wait(0ms).has_value();
-  }
-  void signal(int sig) { kill(pid_, sig); }
-  std::string stderrText() const { return readFile(errPath_); }
-
- private:
-  fs::path errPath_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-// Read-only queries on a recorder.db that the program may be writing.
-class Db {
- public:
-  explicit Db(const fs::path& path) {
-    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_busy_timeout(db_, 5000);
-  }
-  ~Db() { sqlite3_close(db_); }
-  // The rows of a query, each column as text.
-  std::vector<std::vector<std::string>> rows(const std::string& sql) {
-    std::vector<std::vector<std::string>> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* t = sqlite3_column_text(st, i);
-        row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-      }
-      out.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-    return out;
-  }
-  int64_t count(const std::string& sql) {
-    auto r = rows(sql);
-    return r.empty() ? -1 : std::stoll(r[0][0]);
-  }
-  std::string blob(const std::string& sql) {
-    std::string out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-      out.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), size_t(sqlite3_column_bytes(st, 0)));
-    }
-    sqlite3_finalize(st);
-    return out;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 std::string integrity(const fs::path& dbPath) {
   Db db(dbPath);

@@ -1,0 +1,51 @@
+#include "ui/image.h"
+
+#include <turbojpeg.h>
+
+#include <memory>
+#include <string>
+
+namespace kestrune::ui {
+
+namespace {
+
+// A few header bytes can claim gigabytes: refuse what no screen produces.
+constexpr int64_t kMaxPixels = int64_t{1} << 27;
+
+struct Decompressor {
+  tjhandle h = tjInitDecompress();
+  ~Decompressor() {
+    if (h) tjDestroy(h);
+  }
+};
+
+}  // namespace
+
+Status DecodeJPEG(std::span<const uint8_t> jpeg, Image& out) {
+  // One decompressor per thread: only the window's thread decodes.
+  thread_local Decompressor d;
+  if (!d.h) return fail("jpeg: " + std::string(tjGetErrorStr()));
+  if (jpeg.empty()) return fail("jpeg: keine Bilddaten", ErrorKind::Invalid);
+  int w = 0, h = 0, subsamp = 0, colorspace = 0;
+  if (tjDecompressHeader3(d.h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &w, &h, &subsamp,
+                          &colorspace) != 0) {
+    return fail("jpeg: " + std::string(tjGetErrorStr2(d.h)), ErrorKind::Invalid);
+  }
+  if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxPixels) {
+    return fail("jpeg: ungueltige Bildgroesse " + std::to_string(w) + "x" + std::to_string(h), ErrorKind::Invalid);
+  }
+  std::vector<uint8_t> pixels = std::move(out.rgba);
+  pixels.resize(static_cast<size_t>(w) * h * 4);
+  if (tjDecompress2(d.h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.data(), w, w * 4, h,
+                    TJPF_RGBA, TJFLAG_STOPONWARNING) != 0) {
+    out.rgba = std::move(pixels);
+    out.width = out.height = 0;
+    return fail("jpeg: " + std::string(tjGetErrorStr2(d.h)), ErrorKind::Invalid);
+  }
+  out.width = w;
+  out.height = h;
+  out.rgba = std::move(pixels);
+  return {};
+}
+
+}  // namespace kestrune::ui

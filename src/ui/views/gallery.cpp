@@ -1,0 +1,295 @@
+#include "ui/views/gallery.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "db/db.h"
+
+namespace kestrune::ui {
+
+// --- the list -------------------------------------------------------------
+
+galleryState newGalleryState() {
+  galleryState g;
+  const LocalTime now = ToLocal(NowMs());
+  g.calYear = now.year;
+  g.calMonth = now.month;
+  // A failed query leaves the list empty; "Aktualisieren" tries again.
+  if (auto list = LoadShots(""); list) {
+    g.entries = std::move(*list);
+    g.calDayIdx = buildDayIndex(g.entries);
+  }
+  if (!g.entries.empty()) g.idx = static_cast<int64_t>(g.entries.size()) - 1;
+  updateDayEntries(g);
+  return g;
+}
+
+std::map<DayNumber, int64_t> buildDayIndex(const ShotList& list) {
+  std::map<DayNumber, int64_t> index;
+  for (size_t i = 0; i < list.size(); ++i) index.try_emplace(list.day(i), static_cast<int64_t>(i));
+  return index;
+}
+
+namespace {
+
+bool inRange(const galleryState& g) { return g.idx >= 0 && g.idx < static_cast<int64_t>(g.entries.size()); }
+
+}  // namespace
+
+void updateDayEntries(galleryState& g) {
+  g.dayEntries.clear();
+  if (!inRange(g)) return;
+  const ShotList& list = g.entries;
+  const DayNumber d = list.day(static_cast<size_t>(g.idx));
+  if (list.daysAscending()) {
+    // The day's shots are one run around the selection.
+    size_t lo = static_cast<size_t>(g.idx), hi = lo + 1;
+    while (lo > 0 && list.day(lo - 1) == d) --lo;
+    while (hi < list.size() && list.day(hi) == d) ++hi;
+    g.dayEntries.reserve(hi - lo);
+    for (size_t i = lo; i < hi; ++i) g.dayEntries.push_back(static_cast<int64_t>(i));
+    return;
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list.day(i) == d) g.dayEntries.push_back(static_cast<int64_t>(i));
+  }
+}
+
+void loadCurrent(galleryState& g) {
+  if (!inRange(g)) {
+    g.loaded = 0;
+    g.loadErr.clear();
+    return;
+  }
+  const int64_t id = g.entries.id(static_cast<size_t>(g.idx));
+  if (id == g.loaded) return;
+  g.zoom = 1;
+  g.panX = g.panY = 0;
+  g.loaded = id;
+  auto bytes = db::LoadJPEG(id);
+  if (!bytes) {
+    g.loadErr = bytes.error().text();
+    return;
+  }
+  if (auto s = DecodeJPEG(*bytes, g.img); !s) {
+    g.loadErr = s.error().text();
+    return;
+  }
+  g.imgW = g.img.width;
+  g.imgH = g.img.height;
+  ++g.imgVersion;
+  g.loadErr.clear();
+}
+
+void selectShot(galleryState& g, int64_t i) {
+  g.idx = i;
+  loadCurrent(g);
+  updateDayEntries(g);
+}
+
+void replaceList(galleryState& g, ShotList list) {
+  g.entries = std::move(list);
+  g.calDayIdx = buildDayIndex(g.entries);
+}
+
+void applySearch(galleryState& g) {
+  if (g.searchText == g.lastQuery) return;
+  g.lastQuery = g.searchText;
+  auto list = LoadShots(g.lastQuery);
+  if (!list) return;
+  replaceList(g, std::move(*list));
+  const auto n = static_cast<int64_t>(g.entries.size());
+  if (g.idx >= n) g.idx = n - 1;
+  if (g.idx < 0) g.idx = 0;
+  loadCurrent(g);
+  updateDayEntries(g);
+}
+
+void refresh(galleryState& g) {
+  auto list = LoadShots(g.lastQuery);
+  if (!list) return;
+  replaceList(g, std::move(*list));
+  const auto n = static_cast<int64_t>(g.entries.size());
+  if (n > 0 && g.idx >= n) g.idx = n - 1;
+  loadCurrent(g);
+  updateDayEntries(g);
+}
+
+// --- stepping and playback -------------------------------------------------
+
+void stepBy(galleryState& g, int delta) {
+  const auto n = static_cast<int64_t>(g.entries.size());
+  if (n == 0) return;
+  selectShot(g, ((g.idx + delta) % n + n) % n);
+}
+
+void togglePlay(galleryState& g, SteadyTime now) {
+  g.playing = !g.playing;
+  if (g.playing) g.nextAdvance = now + g.playSpeed;
+}
+
+Nanos fasterSpeed(Nanos speed) { return speed > kFastestSpeed ? speed * 2 / 3 : speed; }
+
+Nanos slowerSpeed(Nanos speed) { return std::min(speed * 3 / 2, Nanos(kSlowestSpeed)); }
+
+bool playbackStep(galleryState& g, SteadyTime now) {
+  if (!g.playing || g.entries.empty() || now <= g.nextAdvance) return false;
+  stepBy(g, 1);
+  g.nextAdvance = now + g.playSpeed;
+  return true;
+}
+
+// --- texts -----------------------------------------------------------------
+
+std::string cutTitle(std::string_view title) {
+  if (title.size() <= kTitleCut) return std::string(title);
+  size_t cut = kTitleCut;
+  // Never split a character: back up over continuation bytes.
+  while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(title.substr(0, cut)) + "...";
+}
+
+std::string infoLine(const galleryState& g) {
+  if (g.entries.empty() || !inRange(g)) return "Keine Screenshots - Aktualisieren druecken";
+  const auto i = static_cast<size_t>(g.idx);
+  const LocalTime t = ToLocal(g.entries.capturedAt(i));
+  std::string zoom;
+  if (g.zoom != 1.0f) zoom = fmt::format("   Zoom: {:.0f}%", static_cast<double>(g.zoom) * 100);
+  return fmt::format("[{} / {}]   {:04}-{:02}-{:02}  {:02}:{:02}:{:02}   Sitzung: {}{}", g.idx + 1,
+                     g.entries.size(), t.year, t.month, t.day, t.hour, t.minute, t.second, g.entries.session(i),
+                     zoom);
+}
+
+std::string infoLine2(const galleryState& g) {
+  if (g.entries.empty() || !inRange(g)) return "";
+  const auto i = static_cast<size_t>(g.idx);
+  return fmt::format("{}  -  {}", g.entries.process(i), cutTitle(g.entries.title(i)));
+}
+
+std::string fpsText(Nanos speed) {
+  return fmt::format("{:.1f} fps", 1e9 / static_cast<double>(speed.count()));
+}
+
+// --- zoomable image --------------------------------------------------------
+
+float fitScale(float aw, float ah, float iw, float ih) {
+  if (iw <= 0 || ih <= 0) return 0;
+  return std::min(aw / iw, ah / ih);
+}
+
+void zoomAt(galleryState& g, float aw, float ah, float px, float py, float dy) {
+  const auto iw = static_cast<float>(g.imgW), ih = static_cast<float>(g.imgH);
+  const float f = fitScale(aw, ah, iw, ih);
+  if (f <= 0) return;
+  const float z0 = g.zoom;
+  const float z1 = std::clamp(z0 * (1 - 0.002f * dy), kMinZoom, kMaxZoom);
+  g.zoom = z1;
+  const float s0 = f * z0, s1 = f * z1;
+  g.panX = px - (px - ((aw - s0 * iw) / 2 + g.panX)) / s0 * s1 - (aw - s1 * iw) / 2;
+  g.panY = py - (py - ((ah - s0 * ih) / 2 + g.panY)) / s0 * s1 - (ah - s1 * ih) / 2;
+}
+
+void dragBegin(galleryState& g, float x, float y) {
+  g.dragging = true;
+  g.dragStartX = x;
+  g.dragStartY = y;
+  g.panAtDragX = g.panX;
+  g.panAtDragY = g.panY;
+}
+
+void dragMove(galleryState& g, float x, float y) {
+  if (!g.dragging) return;
+  g.panX = g.panAtDragX + (x - g.dragStartX);
+  g.panY = g.panAtDragY + (y - g.dragStartY);
+}
+
+void dragEnd(galleryState& g) { g.dragging = false; }
+
+// --- scrub bar -------------------------------------------------------------
+
+namespace {
+
+struct DaySpan {
+  int64_t t0Ms = 0, spanMs = 0;
+};
+
+DaySpan daySpan(const galleryState& g) {
+  if (g.dayEntries.empty()) return {};
+  const int64_t t0 = g.entries[static_cast<size_t>(g.dayEntries.front())].capturedMs;
+  const int64_t t1 = g.entries[static_cast<size_t>(g.dayEntries.back())].capturedMs;
+  return {t0, t1 - t0};
+}
+
+}  // namespace
+
+int scrubPos(const galleryState& g, int64_t k, float axisLen) {
+  const DaySpan d = daySpan(g);
+  if (d.spanMs <= 0) return -1;
+  const int64_t t = g.entries[static_cast<size_t>(k)].capturedMs;
+  return static_cast<int>(static_cast<double>(t - d.t0Ms) / static_cast<double>(d.spanMs) * axisLen);
+}
+
+int64_t scrubNearest(const galleryState& g, float x, float axisLen) {
+  if (g.dayEntries.size() < 2 || axisLen <= 0) return -1;
+  const DaySpan d = daySpan(g);
+  if (d.spanMs <= 0) return -1;
+  const double frac = std::clamp((static_cast<double>(x) - 4) / axisLen, 0.0, 1.0);
+  // Whole nanoseconds, cut toward zero.
+  const int64_t spanNs = d.spanMs * 1'000'000;
+  const int64_t t0Ns = d.t0Ms * 1'000'000;
+  const int64_t target = t0Ns + static_cast<int64_t>(static_cast<double>(spanNs) * frac);
+  int64_t best = g.dayEntries.front();
+  int64_t bestDist = std::llabs(target - t0Ns);
+  for (size_t j = 1; j < g.dayEntries.size(); ++j) {
+    const int64_t k = g.dayEntries[j];
+    const int64_t dist = std::llabs(target - g.entries[static_cast<size_t>(k)].capturedMs * 1'000'000);
+    if (dist < bestDist) {
+      best = k;
+      bestDist = dist;
+    }
+  }
+  return best;
+}
+
+bool scrubSeek(galleryState& g, float x, float axisLen) {
+  const int64_t best = scrubNearest(g, x, axisLen);
+  if (best < 0 || best == g.idx) return false;
+  selectShot(g, best);
+  return true;
+}
+
+// --- calendar --------------------------------------------------------------
+
+MonthGrid monthGrid(int year, int month) {
+  const DayNumber first = DayFromCivil(year, month, 1);
+  const DayNumber next = month == 12 ? DayFromCivil(year + 1, 1, 1) : DayFromCivil(year, month + 1, 1);
+  // 1970-01-01 was a Thursday (3 days after a Monday).
+  const int offset = ((first + 3) % 7 + 7) % 7;
+  return {offset, next - first};
+}
+
+void calPage(galleryState& g, int delta) {
+  int m = g.calMonth - 1 + delta;
+  g.calYear += m >= 0 ? m / 12 : (m - 11) / 12;
+  g.calMonth = (m % 12 + 12) % 12 + 1;
+}
+
+void calDayClick(galleryState& g, int day) {
+  auto it = g.calDayIdx.find(DayFromCivil(g.calYear, g.calMonth, day));
+  if (it == g.calDayIdx.end()) return;
+  selectShot(g, it->second);
+}
+
+DayNumber today() {
+  const LocalTime l = ToLocal(NowMs());
+  return DayFromCivil(l.year, l.month, l.day);
+}
+
+std::optional<DayNumber> shownDay(const galleryState& g) {
+  if (!inRange(g)) return std::nullopt;
+  return g.entries.day(static_cast<size_t>(g.idx));
+}
+
+}  // namespace kestrune::ui

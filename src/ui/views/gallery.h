@@ -1,0 +1,130 @@
+// The gallery: one shot at a time with its details, stepping, playback,
+// live search, the zoomable image, the scrub bar and the month calendar.
+// This header holds the state and the operations on it, none of which touch
+// the GPU; gallery_draw.cpp lays the view out.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/image.h"
+#include "ui/views/shotlist.h"
+
+namespace kestrune::ui {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+using Nanos = std::chrono::nanoseconds;
+
+inline constexpr Nanos kStartSpeed = std::chrono::milliseconds(500);
+inline constexpr Nanos kFastestSpeed = std::chrono::milliseconds(100);
+inline constexpr Nanos kSlowestSpeed = std::chrono::seconds(5);
+inline constexpr float kMinZoom = 0.1f;
+inline constexpr float kMaxZoom = 20.0f;
+inline constexpr size_t kTitleCut = 90;
+
+struct galleryState {
+  ShotList entries;
+  int64_t idx = 0;
+  bool playing = false;
+  Nanos playSpeed = kStartSpeed;
+  SteadyTime nextAdvance{};
+  int64_t loaded = 0;
+  std::string loadErr;
+  std::string searchText;  // the editor's text
+  std::string lastQuery;
+
+  // The decoded image of `loaded`; imgW/imgH are the size of the last image
+  // that decoded (what the window draws), imgVersion counts decodes so the
+  // window uploads each one once.
+  Image img;
+  int imgW = 0, imgH = 0;
+  uint64_t imgVersion = 0;
+
+  int calYear = 1970, calMonth = 1;
+  std::map<DayNumber, int64_t> calDayIdx;
+  std::vector<int64_t> dayEntries;
+
+  float zoom = 1.0f;
+  float panX = 0, panY = 0;
+  bool dragging = false;
+  float dragStartX = 0, dragStartY = 0;
+  float panAtDragX = 0, panAtDragY = 0;
+};
+
+// --- the list -------------------------------------------------------------
+
+// A state with the full list, showing its newest shot (not yet loaded).
+galleryState newGalleryState();
+std::map<DayNumber, int64_t> buildDayIndex(const ShotList& list);
+void updateDayEntries(galleryState& g);
+// Loads and decodes the selected shot unless it is the one loaded.
+void loadCurrent(galleryState& g);
+// Moves the selection, then loads it and recomputes the day's shots.
+void selectShot(galleryState& g, int64_t i);
+// Takes a freshly queried list; the selection keeps its position, clamped.
+void replaceList(galleryState& g, ShotList list);
+
+// The search text changed: query and take the list. A failed query keeps
+// the list (and the new text as the last query).
+void applySearch(galleryState& g);
+void refresh(galleryState& g);
+
+// --- stepping and playback -------------------------------------------------
+
+void stepBy(galleryState& g, int delta);  // wraps around both ends
+void togglePlay(galleryState& g, SteadyTime now);
+Nanos fasterSpeed(Nanos speed);
+Nanos slowerSpeed(Nanos speed);
+// One step when playback is due; true when it stepped.
+bool playbackStep(galleryState& g, SteadyTime now);
+
+// --- texts -----------------------------------------------------------------
+
+// A title longer than 90 bytes cut at the last character boundary at or
+// before byte 90, with "..." appended.
+std::string cutTitle(std::string_view title);
+std::string infoLine(const galleryState& g);
+std::string infoLine2(const galleryState& g);
+std::string fpsText(Nanos speed);
+
+// --- zoomable image --------------------------------------------------------
+
+float fitScale(float aw, float ah, float iw, float ih);
+// Wheel movement dy (positive toward the user, 120 a notch) with the pointer
+// at (px, py) in the area: zooms around the pointer.
+void zoomAt(galleryState& g, float aw, float ah, float px, float py, float dy);
+void dragBegin(galleryState& g, float x, float y);
+void dragMove(galleryState& g, float x, float y);
+void dragEnd(galleryState& g);
+
+// --- scrub bar -------------------------------------------------------------
+
+// The x of a shot on the bar's axis of length axisLen, or -1 when the day
+// has no span.
+int scrubPos(const galleryState& g, int64_t k, float axisLen);
+// Selects the day's shot nearest to the pointer; true when the selection
+// changed.
+bool scrubSeek(galleryState& g, float x, float axisLen);
+// The shot scrubSeek would select, or -1.
+int64_t scrubNearest(const galleryState& g, float x, float axisLen);
+
+// --- calendar --------------------------------------------------------------
+
+struct MonthGrid {
+  int offset;  // blank cells before day 1 (Monday first)
+  int days;
+};
+MonthGrid monthGrid(int year, int month);
+void calPage(galleryState& g, int delta);
+// A click on a day of the shown month: selects that day's first shot.
+void calDayClick(galleryState& g, int day);
+DayNumber today();
+// The local date of the selected shot, or nothing.
+std::optional<DayNumber> shownDay(const galleryState& g);
+
+}  // namespace kestrune::ui

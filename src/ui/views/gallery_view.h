@@ -1,0 +1,25 @@
+// Drawing the gallery: the search row, the info block, the zoomable image,
+// the scrub bar, the calendar and the control row.
+#pragma once
+
+#include "ui/texture.h"
+#include "ui/views/gallery.h"
+#include "ui/widgets.h"
+
+namespace kestrune::ui {
+
+// What the gallery keeps on the GPU side: the texture of the shown image.
+struct galleryView {
+  Texture tex;
+  uint64_t texVersion = 0;
+  std::string editBuf;  // the search editor's buffer
+};
+
+void drawGallery(Frame& f, galleryState& g, galleryView& v, const Box& area);
+void drawZoomedImage(Frame& f, galleryState& g, galleryView& v, const Box& area);
+void drawScrubbar(Frame& f, galleryState& g, const Box& area);
+void drawCalendar(Frame& f, galleryState& g, const Box& area);
+void drawCalCell(Frame& f, const Box& cell, int pos, const std::string& day, bool hasShots, bool shown, bool today,
+                 bool& clicked);
+
+}  // namespace kestrune::ui

@@ -1,0 +1,87 @@
+#include "ui/views/shotlist.h"
+
+#include <fmt/format.h>
+
+namespace kestrune::ui {
+
+// Howard Hinnant's days_from_civil.
+DayNumber DayFromCivil(int year, int month, int day) {
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int mp = (month + 9) % 12;
+  const int doy = (153 * mp + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+std::string FormatDay(DayNumber d) {
+  const int z = d + 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const int doe = z - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  const int day = doy - (153 * mp + 2) / 5 + 1;
+  const int month = mp < 10 ? mp + 3 : mp - 9;
+  const int year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return fmt::format("{:04}-{:02}-{:02}", year, month, day);
+}
+
+std::string_view ShotList::title(size_t i) const {
+  const Shot& s = shots_[i];
+  return std::string_view(titles_).substr(s.titleOff, s.titleLen);
+}
+
+uint32_t ShotList::intern(const std::string& name) {
+  auto [it, added] = nameIdx_.try_emplace(name, static_cast<uint32_t>(names_.size()));
+  if (added) names_.push_back(name);
+  return it->second;
+}
+
+DayNumber ShotList::dayOf(int64_t ms) {
+  if (ms >= dayStartMs_ && ms < dayEndMs_) return cachedDay_;
+  const LocalTime l = ToLocal(FromUnixMs(ms));
+  cachedDay_ = DayFromCivil(l.year, l.month, l.day);
+  dayStartMs_ = ToUnixMs(LocalMidnight(l.year, l.month, l.day));
+  dayEndMs_ = ToUnixMs(LocalMidnight(l.year, l.month, l.day + 1));
+  // A zone whose clocks jump over midnight: fall back to converting each time.
+  if (!(ms >= dayStartMs_ && ms < dayEndMs_)) dayStartMs_ = 1, dayEndMs_ = 0;
+  return cachedDay_;
+}
+
+void ShotList::add(const db::Screenshot& s) {
+  Shot shot{};
+  shot.id = s.ID;
+  shot.capturedMs = ToUnixMs(s.CapturedAt);
+  shot.titleOff = static_cast<uint32_t>(titles_.size());
+  shot.titleLen = static_cast<uint32_t>(s.WindowTitle.size());
+  titles_ += s.WindowTitle;
+  shot.session = intern(s.SessionName);
+  shot.process = intern(s.ProcessName);
+  shot.day = dayOf(shot.capturedMs);
+  if (!shots_.empty() && shot.day < shots_.back().day) daysAscending_ = false;
+  shots_.push_back(shot);
+}
+
+void ShotList::shrink() {
+  shots_.shrink_to_fit();
+  titles_.shrink_to_fit();
+}
+
+size_t ShotList::bytes() const {
+  size_t n = shots_.capacity() * sizeof(Shot) + titles_.capacity() + names_.capacity() * sizeof(std::string);
+  for (const auto& name : names_) n += 2 * name.capacity();  // the name and its map key
+  n += nameIdx_.bucket_count() * sizeof(void*) + nameIdx_.size() * (sizeof(std::string) + 2 * sizeof(void*));
+  return n;
+}
+
+Result<ShotList> LoadShots(const std::string& search) {
+  ShotList list;
+  auto s = db::ListEach(search, [&list](const db::Screenshot& row) { list.add(row); });
+  if (!s) return fail(s.error());
+  list.shrink();
+  return list;
+}
+
+}  // namespace kestrune::ui

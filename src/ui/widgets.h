@@ -1,0 +1,74 @@
+// The shared widgets of every view: the standard button, clickable areas
+// with hover shading, the ink ripple and keyboard focus, text in the theme's
+// sizes, and filled shapes. Each takes its input where it is laid out.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "ui/layout.h"
+#include "ui/theme.h"
+
+struct ImDrawList;
+
+namespace kestrune::ui {
+
+// What a frame's widgets share. One per window, owned by the UI thread.
+struct Frame {
+  const Theme* theme = nullptr;
+  ImDrawList* draw = nullptr;
+  std::chrono::steady_clock::time_point now;
+  bool animating = false;  // a ripple still runs: draw again soon
+
+  float dp(float v) const { return theme->dp(v); }
+};
+
+// Widget identities are their labels plus a salt where labels repeat.
+using WidgetId = unsigned int;
+WidgetId widgetId(std::string_view label, int salt = 0);
+
+// The keyboard focus: a widget takes it when pressed; the arrow keys of the
+// image and Return/Space of a button act only while it holds it.
+WidgetId focused();
+void setFocus(WidgetId id);
+
+// --- text ------------------------------------------------------------------
+
+float lineHeight(const Frame& f, TextSize s);
+float textWidth(const Frame& f, TextSize s, std::string_view text);
+void text(Frame& f, TextSize s, Color c, float x, float y, std::string_view text);
+// Left-aligned, vertically centred in b.
+void textLeft(Frame& f, TextSize s, Color c, const Box& b, std::string_view text);
+void textCentered(Frame& f, TextSize s, Color c, const Box& b, std::string_view text);
+
+// --- shapes ----------------------------------------------------------------
+
+void fill(Frame& f, const Box& b, Color c, float radiusDp = 0);
+void fillCircle(Frame& f, float cx, float cy, float diameter, Color c);
+
+// --- buttons and clickable areas -------------------------------------------
+
+// The standard button's size for a label: 14 sp text, margins 10/12 dp.
+float buttonWidth(const Frame& f, std::string_view label);
+float buttonHeight(const Frame& f);
+// A standard button filling b; true when clicked (pointer, or Return/Space
+// while it holds the focus).
+bool button(Frame& f, std::string_view label, const Box& b, Color bg = palette::button, int salt = 0);
+// The same with an identity apart from its label (a label that changes, as
+// "Play" and "Pause" do, keeps its focus).
+bool buttonAs(Frame& f, std::string_view id, std::string_view label, const Box& b, Color bg = palette::button);
+// The standard button with 2 dp of space on its left and right; b includes
+// that space (width buttonWidth + 4 dp).
+bool smallBtn(Frame& f, std::string_view label, const Box& b, int salt = 0);
+float smallBtnWidth(const Frame& f, std::string_view label);
+// An area without a background of its own: grey overlay while hovered or
+// focused, ripple on press.
+bool clickable(Frame& f, std::string_view id, const Box& b, int salt = 0);
+
+// Called once per frame by the window, after its widgets.
+void endWidgets(Frame& f);
+// Forgets focus and ripples (a new window starts fresh).
+void resetWidgets();
+
+}  // namespace kestrune::ui

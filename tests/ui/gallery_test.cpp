@@ -1,0 +1,383 @@
+// The gallery's operations without a window: stepping, playback speeds,
+// texts, zoom arithmetic, scrub seeking, month grids and day indexes, and
+// loading against a real database with real JPEG rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tz_guard.h"
+#include "ui/uitest.h"
+#include "ui/views/gallery.h"
+
+namespace kestrune::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Row;
+using testing::storeRows;
+
+TimePoint local(int y, int mo, int d, int h, int mi, int s) {
+  return LocalMidnight(y, mo, d) + std::chrono::hours(h) + std::chrono::minutes(mi) + std::chrono::seconds(s);
+}
+
+// A list without a database, for the arithmetic.
+ShotList listOf(const std::vector<TimePoint>& times) {
+  ShotList l;
+  int64_t id = 1;
+  for (TimePoint t : times) {
+    db::Screenshot s;
+    s.ID = id++;
+    s.SessionName = "s";
+    s.CapturedAt = t;
+    l.add(s);
+  }
+  return l;
+}
+
+galleryState stateOf(const std::vector<TimePoint>& times, int64_t idx) {
+  galleryState g;
+  g.entries = listOf(times);
+  g.calDayIdx = buildDayIndex(g.entries);
+  g.idx = idx;
+  updateDayEntries(g);
+  return g;
+}
+
+TEST(GalleryStep, WrapsAroundBothEnds) {
+  struct Case {
+    int64_t from;
+    int delta;
+    int64_t want;
+  } cases[] = {{0, -1, 2}, {2, 1, 0}, {1, 1, 2}, {1, -1, 0}};
+  const TimePoint t = local(2026, 3, 2, 10, 0, 0);
+  for (const Case& c : cases) {
+    galleryState g = stateOf({t, t + 1s, t + 2s}, c.from);
+    stepBy(g, c.delta);
+    EXPECT_EQ(g.idx, c.want) << c.from << " by " << c.delta;
+  }
+  galleryState empty;
+  stepBy(empty, 1);
+  EXPECT_EQ(empty.idx, 0);
+}
+
+TEST(GalleryPlayback, SpeedStepsStopAtTheLimits) {
+  const std::vector<int64_t> faster = {333'333'333, 222'222'222, 148'148'148, 98'765'432, 98'765'432};
+  Nanos s = kStartSpeed;
+  for (int64_t want : faster) EXPECT_EQ((s = fasterSpeed(s)).count(), want);
+  EXPECT_EQ(fpsText(s), "10.1 fps");
+
+  const std::vector<int64_t> slower = {750'000'000,   1'125'000'000, 1'687'500'000, 2'531'250'000,
+                                       3'796'875'000, 5'000'000'000, 5'000'000'000};
+  s = kStartSpeed;
+  for (int64_t want : slower) EXPECT_EQ((s = slowerSpeed(s)).count(), want);
+  EXPECT_EQ(fpsText(s), "0.2 fps");
+  EXPECT_EQ(fpsText(kStartSpeed), "2.0 fps");
+}
+
+TEST(GalleryPlayback, StepsWhenDueAndWraps) {
+  const TimePoint t = local(2026, 3, 2, 10, 0, 0);
+  galleryState g = stateOf({t, t + 1s}, 1);
+  const SteadyTime now{};
+  togglePlay(g, now);
+  EXPECT_FALSE(playbackStep(g, now + 500ms)) << "due only after the speed has passed";
+  EXPECT_TRUE(playbackStep(g, now + 501ms));
+  EXPECT_EQ(g.idx, 0) << "the newest wraps to the oldest";
+  EXPECT_EQ(g.nextAdvance, now + 501ms + kStartSpeed);
+  togglePlay(g, now);
+  EXPECT_FALSE(playbackStep(g, now + 10s));
+
+  galleryState empty;
+  togglePlay(empty, now);
+  EXPECT_TRUE(empty.playing) << "play switches on an empty list too";
+  EXPECT_FALSE(playbackStep(empty, now + 10s));
+}
+
+TEST(GalleryTexts, TitlesAreCutAtACharacterBoundary) {
+  const std::string a89(89, 'a'), a90(90, 'a');
+  struct Case {
+    std::string title, want;
+  } cases[] = {
+      {a90, a90},
+      {a90 + "b", a90 + "..."},
+      {a89 + "\xC3\xBC", a89 + "..."},                      // 91 bytes: the character would be split
+      {std::string(88, 'a') + "\xC3\xBC", std::string(88, 'a') + "\xC3\xBC"},  // 90 bytes, whole
+      {a89 + "\xC3\xBC" + "b", a89 + "..."},                  // the two-byte character spans byte 90
+      {std::string(88, 'a') + "\xE2\x82\xAC" + "x", std::string(88, 'a') + "..."},  // three bytes across 90
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cutTitle(c.title), c.want) << c.title.size();
+}
+
+TEST(GalleryTexts, InfoLines) {
+  TzGuard tz("UTC");
+  galleryState g;
+  EXPECT_EQ(infoLine(g), "Keine Screenshots - Aktualisieren druecken");
+  EXPECT_EQ(infoLine2(g), "");
+  g.entries.add(db::Screenshot{.ID = 7,
+                               .SessionName = "2026-03-02_09-00-00",
+                               .CapturedAt = local(2026, 3, 2, 9, 5, 7),
+                               .WindowTitle = "Bericht.docx",
+                               .ProcessName = "WINWORD.EXE"});
+  EXPECT_EQ(infoLine(g), "[1 / 1]   2026-03-02  09:05:07   Sitzung: 2026-03-02_09-00-00");
+  EXPECT_EQ(infoLine2(g), "WINWORD.EXE  -  Bericht.docx");
+  g.zoom = 1.24f;
+  EXPECT_EQ(infoLine(g), "[1 / 1]   2026-03-02  09:05:07   Sitzung: 2026-03-02_09-00-00   Zoom: 124%");
+}
+
+TEST(GalleryZoom, NotchesStopAtTheLimits) {
+  struct Case {
+    int notches;  // positive: away from the user
+    float want;
+  } cases[] = {{1, 1.24f}, {13, 16.386f}, {14, 20.0f}, {20, 20.0f}, {-1, 0.76f}, {-8, 0.1113f}, {-9, 0.1f}};
+  for (const Case& c : cases) {
+    galleryState g;
+    g.imgW = 1920;
+    g.imgH = 1080;
+    for (int i = 0; i < std::abs(c.notches); ++i) zoomAt(g, 800, 600, 400, 300, c.notches > 0 ? -120.f : 120.f);
+    EXPECT_NEAR(g.zoom, c.want, 0.001f) << c.notches;
+  }
+  galleryState none;  // no image: the wheel changes nothing
+  zoomAt(none, 800, 600, 10, 10, -120);
+  EXPECT_EQ(none.zoom, 1.0f);
+}
+
+TEST(GalleryZoom, ThePointUnderThePointerStays) {
+  const float aw = 1000, ah = 600;
+  galleryState g;
+  g.imgW = 1920;
+  g.imgH = 1080;
+  g.panX = 37;
+  g.panY = -12;
+  // The image point under (px, py), in image pixels.
+  auto imagePoint = [&](float px, float py) {
+    const float s = fitScale(aw, ah, 1920, 1080) * g.zoom;
+    const float ox = (aw - 1920 * s) / 2 + g.panX, oy = (ah - 1080 * s) / 2 + g.panY;
+    return std::pair{(px - ox) / s, (py - oy) / s};
+  };
+  const float s1 = fitScale(aw, ah, 1920, 1080);
+  const float cornerX = (aw - 1920 * s1) / 2 + g.panX, cornerY = (ah - 1080 * s1) / 2 + g.panY;
+  for (float dy : {-120.f, -120.f, 360.f, -35.f}) {
+    const auto before = imagePoint(cornerX, cornerY);
+    zoomAt(g, aw, ah, cornerX, cornerY, dy);
+    const auto after = imagePoint(cornerX, cornerY);
+    EXPECT_NEAR(after.first, before.first, 0.01f);
+    EXPECT_NEAR(after.second, before.second, 0.01f);
+  }
+}
+
+TEST(GalleryZoom, DragFollowsThePointer) {
+  galleryState g;
+  dragBegin(g, 100, 100);
+  dragMove(g, 130, 90);
+  EXPECT_EQ(g.panX, 30);
+  EXPECT_EQ(g.panY, -10);
+  dragEnd(g);
+  dragMove(g, 500, 500);
+  EXPECT_EQ(g.panX, 30) << "no drag after the release";
+}
+
+TEST(ScrubBar, SeeksTheNearestShotOfTheDay) {
+  const TimePoint t = local(2026, 3, 2, 10, 0, 0);
+  // Axis 100 px from x = 4; shots at 0, 10 and 30 s of a 40 s day.
+  const std::vector<TimePoint> times = {t, t + 10s, t + 30s, t + 40s};
+  struct Case {
+    float x;
+    int64_t want;
+  } cases[] = {
+      {0, 0},      // left of the axis: the first shot
+      {104, 3},    // the end of the axis: the last
+      {500, 3},    // dragged past the end
+      {16.5, 0},   // 5 s: exactly halfway between 0 s and 10 s, the earlier wins
+      {17, 1},     // just past halfway
+      {54, 1},     // 20 s: halfway between 10 s and 30 s
+      {80, 2},
+  };
+  for (const Case& c : cases) {
+    galleryState g = stateOf(times, 3);
+    EXPECT_EQ(scrubNearest(g, c.x, 100), c.want) << c.x;
+  }
+  galleryState g = stateOf(times, 3);
+  EXPECT_EQ(scrubPos(g, 0, 100), 0);
+  EXPECT_EQ(scrubPos(g, 1, 100), 25);
+  EXPECT_EQ(scrubPos(g, 3, 100), 100);
+}
+
+TEST(ScrubBar, NothingToSeekOnADayWithoutSpan) {
+  const TimePoint t = local(2026, 3, 2, 10, 0, 0);
+  const TimePoint other = local(2026, 3, 3, 10, 0, 0);
+  galleryState single = stateOf({t, other}, 1);  // one shot on the shown day
+  EXPECT_EQ(single.dayEntries.size(), 1u);
+  EXPECT_EQ(scrubNearest(single, 50, 100), -1);
+  galleryState same = stateOf({t, t, t}, 1);  // equal times
+  EXPECT_EQ(scrubNearest(same, 50, 100), -1);
+  EXPECT_EQ(scrubPos(same, 0, 100), -1);
+  galleryState empty;
+  EXPECT_FALSE(scrubSeek(empty, 50, 100));
+}
+
+TEST(Calendar, MonthGrids) {
+  struct Case {
+    int year, month, offset, days;
+  } cases[] = {
+      {2024, 1, 0, 31},   // starts on a Monday
+      {2023, 10, 6, 31},  // starts on a Sunday: six blank cells, and a sixth row
+      {2022, 10, 5, 31},  // a Saturday
+      {2024, 2, 3, 29},   // leap February
+      {2023, 2, 2, 28},
+      {2000, 2, 1, 29},
+      {1900, 2, 3, 28},
+      {2026, 12, 1, 31},
+  };
+  for (const Case& c : cases) {
+    const MonthGrid m = monthGrid(c.year, c.month);
+    EXPECT_EQ(m.offset, c.offset) << c.year << "-" << c.month;
+    EXPECT_EQ(m.days, c.days) << c.year << "-" << c.month;
+  }
+}
+
+TEST(Calendar, PagingAcrossTheYear) {
+  galleryState g;
+  g.calYear = 2026;
+  g.calMonth = 1;
+  calPage(g, -1);
+  EXPECT_EQ(std::pair(g.calYear, g.calMonth), std::pair(2025, 12));
+  calPage(g, 1);
+  calPage(g, 11);
+  EXPECT_EQ(std::pair(g.calYear, g.calMonth), std::pair(2026, 12));
+  calPage(g, 1);
+  EXPECT_EQ(std::pair(g.calYear, g.calMonth), std::pair(2027, 1));
+}
+
+TEST(DayIndex, LocalDaysAcrossClockChanges) {
+  TzGuard tz("Europe/Berlin");
+  // The nights the clocks go back (2026-10-25) and forward (2026-03-29).
+  const std::vector<TimePoint> times = {
+      local(2026, 3, 28, 23, 59, 59), local(2026, 3, 29, 0, 0, 1), local(2026, 3, 29, 3, 30, 0),
+      local(2026, 10, 24, 23, 59, 0), local(2026, 10, 25, 0, 0, 1), local(2026, 10, 25, 2, 30, 0),
+      local(2026, 10, 25, 23, 59, 59), local(2026, 10, 26, 0, 0, 0),
+  };
+  const ShotList list = listOf(times);
+  const auto index = buildDayIndex(list);
+  std::vector<std::pair<std::string, int64_t>> got;
+  for (auto [day, i] : index) got.emplace_back(FormatDay(day), i);
+  const std::vector<std::pair<std::string, int64_t>> want = {
+      {"2026-03-28", 0}, {"2026-03-29", 1}, {"2026-10-24", 3}, {"2026-10-25", 4}, {"2026-10-26", 7}};
+  EXPECT_EQ(got, want);
+
+  galleryState g = stateOf(times, 5);
+  EXPECT_EQ(g.dayEntries, (std::vector<int64_t>{4, 5, 6}));
+}
+
+// With a real database: loading, searching, refreshing and the calendar.
+class GalleryDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t_ = local(2026, 3, 2, 9, 0, 0);
+    storeRows(dir_.str(), {
+                              {t_, "Posteingang - Mail"},
+                              {t_ + 1min, "Bericht.docx - Word", "WINWORD.EXE"},
+                              {t_ + 2min, "Mail lesen"},
+                              {t_ + 24h, "Bericht final - Word", "WINWORD.EXE"},
+                              {t_ + 24h + 1min, "Terminal"},
+                          });
+  }
+  void TearDown() override { db::Close(); }
+  testing::TempDir dir_;
+  TimePoint t_;
+};
+
+TEST_F(GalleryDb, OpensOnTheNewestShotAndLoadsIt) {
+  galleryState g = newGalleryState();
+  ASSERT_EQ(g.entries.size(), 5u);
+  EXPECT_EQ(g.idx, 4);
+  loadCurrent(g);
+  EXPECT_EQ(g.loadErr, "");
+  EXPECT_EQ(g.imgW, 32);
+  EXPECT_EQ(g.imgH, 16);
+  EXPECT_EQ(g.img.rgba.size(), 32u * 16 * 4);
+  EXPECT_EQ(g.dayEntries, (std::vector<int64_t>{3, 4}));
+  EXPECT_EQ(g.calDayIdx.size(), 2u);
+}
+
+TEST_F(GalleryDb, SearchClampsTheSelection) {
+  galleryState g = newGalleryState();
+  loadCurrent(g);
+  g.searchText = "Word";
+  applySearch(g);
+  ASSERT_EQ(g.entries.size(), 2u);
+  EXPECT_EQ(g.idx, 1) << "clamped to the newest match";
+  EXPECT_EQ(g.entries.title(1), "Bericht final - Word");
+  g.searchText = "WINWORD";  // the process name matches too
+  applySearch(g);
+  EXPECT_EQ(g.entries.size(), 2u);
+  EXPECT_EQ(g.idx, 1) << "the same position stays selected";
+  g.searchText = "nichts davon";
+  applySearch(g);
+  EXPECT_TRUE(g.entries.empty());
+  EXPECT_EQ(g.idx, 0);
+  EXPECT_EQ(infoLine(g), "Keine Screenshots - Aktualisieren druecken");
+  g.searchText = "";
+  applySearch(g);
+  EXPECT_EQ(g.entries.size(), 5u);
+  EXPECT_EQ(g.idx, 0) << "back to the full list at the oldest shot";
+}
+
+TEST_F(GalleryDb, ZoomResetsOnlyForAnotherShot) {
+  galleryState g = newGalleryState();
+  loadCurrent(g);
+  zoomAt(g, 320, 160, 10, 10, -120);
+  const uint64_t version = g.imgVersion;
+  refresh(g);
+  EXPECT_FLOAT_EQ(g.zoom, 1.24f) << "a refresh with the same shot keeps zoom";
+  EXPECT_EQ(g.imgVersion, version) << "and decodes nothing";
+  stepBy(g, -1);
+  EXPECT_EQ(g.zoom, 1.0f);
+  EXPECT_EQ(g.panX, 0.0f);
+  EXPECT_EQ(g.imgVersion, version + 1);
+}
+
+TEST_F(GalleryDb, RefreshPicksUpNewShotsAndKeepsThePosition) {
+  galleryState g = newGalleryState();
+  stepBy(g, -2);
+  ASSERT_TRUE(db::Insert(1, t_ + 48h, "Neu", "x", 1, 32, 16, testing::solidJpeg(32, 16, 1)));
+  refresh(g);
+  EXPECT_EQ(g.entries.size(), 6u);
+  EXPECT_EQ(g.idx, 2);
+}
+
+TEST_F(GalleryDb, CalendarDayClickSelectsTheEarliestShot) {
+  galleryState g = newGalleryState();
+  stepBy(g, -2);  // the last shot of 2 March
+  ASSERT_EQ(g.idx, 2);
+  g.calYear = 2026;
+  g.calMonth = 3;
+  calDayClick(g, 3);
+  EXPECT_EQ(g.idx, 3);
+  calDayClick(g, 2);
+  EXPECT_EQ(g.idx, 0) << "the earliest of the day, not the one shown before";
+  calDayClick(g, 4);
+  EXPECT_EQ(g.idx, 0) << "a day without shots does nothing";
+  g.searchText = "Mail";
+  applySearch(g);
+  calDayClick(g, 2);
+  EXPECT_EQ(g.entries.title(static_cast<size_t>(g.idx)), "Posteingang - Mail");
+  EXPECT_EQ(g.calDayIdx.size(), 1u) << "only days with matches";
+}
+
+TEST_F(GalleryDb, AShotThatDoesNotDecodeShowsItsErrorAndTheNextLoads) {
+  const std::vector<uint8_t> broken = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0};
+  ASSERT_TRUE(db::Insert(1, t_ + 72h, "Kaputt", "x", 1, 32, 16, broken));
+  galleryState g = newGalleryState();
+  loadCurrent(g);
+  EXPECT_NE(g.loadErr, "");
+  EXPECT_EQ(g.imgW, 0) << "nothing decoded yet";
+  stepBy(g, -1);
+  EXPECT_EQ(g.loadErr, "");
+  EXPECT_EQ(g.imgW, 32);
+  stepBy(g, 1);
+  EXPECT_NE(g.loadErr, "");
+  EXPECT_EQ(g.imgW, 32) << "the last good image stays";
+}
+
+}  // namespace
+}  // namespace kestrune::ui
