@@ -25,7 +25,7 @@ build_log="$(mktemp)"
 if ! (
   cd "$src"
   [ -f build/win32/build.ninja ] || cmake --preset win32
-  cmake --build --preset win32 --target kestrune wine_helper
+  cmake --build --preset win32 --target kestrune wine_helper common_file_win32_test
 ) >"$build_log" 2>&1; then
   cat "$build_log"
   rm -f "$build_log"
@@ -35,6 +35,7 @@ fi
 rm -f "$build_log"
 exe="$src/build/win32/src/app/kestrune.exe"
 helper="$src/build/win32/tests/app/wine_helper.exe"
+file_test="$src/build/win32/tests/common/common_file_win32_test.exe"
 
 export WINEPREFIX="$bin/wine-prefix"
 export WINEDEBUG=-all
@@ -79,6 +80,10 @@ has_line() { [ -f "$log" ] && grep -qF -- "$1" "$log"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 cd "$work"
+
+step "file operations in a folder with a non-ASCII name"
+wine "$file_test" "$(winpath "$work/Dateien-ö")" || fail "file operations"
+[ -f "$work/Dateien-ö/Müller/Bilder/session-recorder.log" ] || fail "the folders' names are not UTF-8 on the Linux side"
 
 step "-h ends with status 0 and the usage"
 set +e
@@ -141,11 +146,12 @@ wait_for 30 test -n "$(tray_window)" || fail "no Wine System Tray window"
 tray="$(tray_window)"
 
 menu_windows() { xdotool search --onlyvisible --class "kestrune.exe" 2>/dev/null | sort; }
-# Opens the menu with a right click and prints the menu window's id.
+# Opens the menu with a click (button $1, default the right one) and prints
+# the menu window's id.
 open_menu() {
   local before after menu=""
   before="$(menu_windows)"
-  xdotool mousemove --window "$tray" 8 10 click 3
+  xdotool mousemove --window "$tray" 8 10 click "${1:-3}"
   local end=$((SECONDS + 15))
   while [ -z "$menu" ] && [ $SECONDS -lt $end ]; do
     sleep 0.3
@@ -175,8 +181,8 @@ import -window root "$bin/wine-tray-menu.png"  # to look at
 click_entry "$menu" 7
 wait_for 20 has_line "Aufnahme pausiert" || fail "no pause in the log"
 
-step "\"ZIP exportieren\" writes an archive unzip accepts"
-menu="$(open_menu)" || fail "the menu did not open again"
+step "a left click opens the menu too; \"ZIP exportieren\" writes an archive unzip accepts"
+menu="$(open_menu 1)" || fail "the menu did not open on a left click"
 click_entry "$menu" 9
 wait_for 60 has_line "ZIP-Export: " || fail "no export in the log"
 zip_line="$(grep -F "ZIP-Export: " "$log" | tail -1)"
