@@ -61,6 +61,8 @@ Result<std::string> ReadAll(const std::string& path, int64_t maxBytes);
 // readers see the old or the new content, never a part. A replaced file keeps
 // its permissions; a new one is readable by everyone (POSIX 0644).
 Status ReplaceAtomically(const std::string& path, std::string_view data);
+// Moves from over to, replacing a file there, in one step.
+Status Rename(const std::string& from, const std::string& to);
 // Removes a file; a missing file is no error.
 Status Remove(const std::string& path);
 // Bytes free for the user on the file system that holds path.

@@ -137,6 +137,11 @@ Status ReplaceAtomically(const std::string& path, std::string_view data) {
   return {};
 }
 
+Status Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return failErrno("rename " + from, errno);
+  return {};
+}
+
 Status Remove(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failErrno("remove " + path, errno);
   return {};

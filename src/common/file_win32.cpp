@@ -153,6 +153,17 @@ Status ReplaceAtomically(const std::string& path, std::string_view data) {
   return {};
 }
 
+Status Rename(const std::string& from, const std::string& to) {
+  auto wfrom = wide(from);
+  auto wto = wide(to);
+  if (!wfrom) return fail(wfrom.error());
+  if (!wto) return fail(wto.error());
+  if (!MoveFileExW(wfrom->c_str(), wto->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return failLast("rename " + from);
+  }
+  return {};
+}
+
 Status Remove(const std::string& path) {
   auto w = wide(path);
   if (!w) return fail(w.error());

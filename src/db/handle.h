@@ -2,24 +2,84 @@
 // store and retention files of the db module.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "common/error.h"
 #include "db/sqlite.h"
 
 namespace kestrune::db::detail {
 
-// Holds the lock for as long as it lives.
+// First come, first served: a bulk operation that gives the connection back
+// between its batches lets every caller that waited meanwhile run first
+// (a plain mutex would mostly hand it straight back to the bulk operation).
+class TurnLock {
+ public:
+  uint64_t take() {
+    std::unique_lock lk(mu_);
+    const uint64_t mine = next_++;
+    cv_.wait(lk, [&] { return serving_ == mine; });
+    return mine;
+  }
+  void release() {
+    {
+      std::lock_guard lk(mu_);
+      ++serving_;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  uint64_t next_ = 0;
+  uint64_t serving_ = 0;
+};
+
+// Holds the caller's turn on the connection for as long as it lives.
+class Turn {
+ public:
+  explicit Turn(TurnLock& lock) : lock_(&lock) { lock_->take(); }
+  Turn(Turn&& other) noexcept : lock_(std::exchange(other.lock_, nullptr)) {}
+  Turn& operator=(Turn&&) = delete;
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  ~Turn() {
+    if (lock_ != nullptr) lock_->release();
+  }
+
+ private:
+  TurnLock* lock_;
+};
+
 struct Locked {
-  std::unique_lock<std::mutex> lock;
+  Turn turn;
   sqlite::Connection& conn;
 };
 
 // Waits for the connection; fails when the database is not open.
 Result<Locked> acquire();
 
+// Held for the whole of a bulk deletion or a compaction, so that no rows are
+// deleted while a compacted copy of the file is being made.
+std::mutex& bulkMutex();
+
+// The database file's path; empty while the database is closed.
+std::string filePath();
+
+// Replaces the open file by `compacted` (a copy made while the connection
+// stayed in use): copies the sessions and screenshots stored since the copy
+// into it, closes the connection, moves the copy over the file and opens it.
+Status adoptCompacted(Locked locked, const std::string& compacted);
+
 // The statement that removes sessions left without screenshots.
 Status deleteOrphanedSessions(sqlite::Connection& conn);
+
+// Writes the write-ahead log into the file and empties it on disk.
+Status truncateLog(sqlite::Connection& conn);
 
 }  // namespace kestrune::db::detail

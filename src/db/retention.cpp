@@ -1,5 +1,10 @@
 #include "db/retention.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/file.h"
 #include "db/handle.h"
 #include "eventlog/eventlog.h"
 
@@ -7,20 +12,104 @@ namespace kestrune::db {
 
 namespace {
 
-// One statement with two bounds; returns the affected rows and tidies the
-// sessions it emptied. Runs under one hold of the lock so that the count
-// belongs to this statement.
-Result<int64_t> deleteWhere(std::string_view sql, int64_t a, std::optional<int64_t> b) {
-  auto locked = detail::acquire();
-  if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare(sql);
-  if (!st) return fail(st.error());
-  st->bind(1, a);
-  if (b) st->bind(2, *b);
-  if (auto s = st->run(); !s) return fail(s.error());
-  const int64_t n = locked->conn.changes();
-  if (n > 0) (void)detail::deleteOrphanedSessions(locked->conn);  // left ones go with the next delete
-  return n;
+// Rows per batch, and the JPEG bytes after which a batch ends early: each
+// freed page is zeroed through the write-ahead log, so a batch of 8 MiB keeps
+// both the log and the time the connection is held small.
+constexpr int kBatchRows = 256;
+constexpr int64_t kBatchBytes = 8 << 20;
+
+std::function<void()>& bulkHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// Ids of the next batch matching `where` (with the bounds as its first
+// parameters) among the rows that existed when the deletion began.
+Result<std::vector<int64_t>> nextBatch(sqlite::Connection& conn, const std::string& select,
+                                       const std::vector<int64_t>& bounds, int64_t lastId) {
+  auto lease = conn.cached(select);
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  int i = 1;
+  for (const int64_t b : bounds) st.bind(i++, b);
+  st.bind(i, lastId).bind(i + 1, int64_t{kBatchRows});
+  std::vector<int64_t> ids;
+  int64_t bytes = 0;
+  while (bytes < kBatchBytes) {
+    auto row = st.step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    ids.push_back(st.columnInt64(0));
+    bytes += st.columnInt64(1);
+  }
+  return ids;
+}
+
+Status deleteIds(sqlite::Connection& conn, const std::vector<int64_t>& ids) {
+  if (auto s = conn.exec("BEGIN IMMEDIATE"); !s) return s;
+  for (const int64_t id : ids) {
+    auto lease = conn.cached("DELETE FROM screenshots WHERE id = ?");
+    Status s = lease ? (*lease)->bind(1, id).run() : Status(fail(lease.error()));
+    if (!s) {
+      (void)conn.exec("ROLLBACK");
+      return s;
+    }
+  }
+  if (auto s = conn.exec("COMMIT"); !s) {
+    (void)conn.exec("ROLLBACK");
+    return s;
+  }
+  return {};
+}
+
+// Deletes the rows matching `where` in batches, each its own transaction,
+// and gives the connection back between them, so that the capture loop's
+// inserts never wait for more than one batch. Rows stored after the start
+// are left alone, as one statement would have left them. Tidies the emptied
+// sessions and empties the write-ahead log after the last batch.
+Result<int64_t> deleteWhere(std::string_view where, std::vector<int64_t> bounds) {
+  std::lock_guard bulk(detail::bulkMutex());
+  int64_t lastId = 0;
+  {
+    auto locked = detail::acquire();
+    if (!locked) return fail(locked.error());
+    auto st = locked->conn.prepare("SELECT COALESCE(MAX(id), 0) FROM screenshots");
+    if (!st) return fail(st.error());
+    if (auto row = st->stepRow(); !row) return fail(row.error());
+    lastId = st->columnInt64(0);
+  }
+  const std::string select = fmt::format(
+      "SELECT id, LENGTH(jpeg_data) FROM screenshots WHERE {} AND id <= ? ORDER BY captured_at LIMIT ?", where);
+  int64_t deleted = 0;
+  Status status;
+  for (;;) {
+    {
+      auto locked = detail::acquire();
+      if (!locked) {
+        status = fail(locked.error());
+        break;
+      }
+      auto ids = nextBatch(locked->conn, select, bounds, lastId);
+      if (!ids) {
+        status = fail(ids.error());
+        break;
+      }
+      if (ids->empty()) break;
+      status = deleteIds(locked->conn, *ids);
+      if (!status) break;
+      deleted += static_cast<int64_t>(ids->size());
+    }
+    if (bulkHook()) bulkHook()();
+  }
+  if (deleted > 0) {
+    auto locked = detail::acquire();
+    if (locked) {
+      (void)detail::deleteOrphanedSessions(locked->conn);  // left ones go with the next delete
+      (void)detail::truncateLog(locked->conn);
+    }
+  }
+  if (!status) return fail(status.error());
+  return deleted;
 }
 
 Result<int64_t> pragmaValue(sqlite::Connection& conn, std::string_view sql) {
@@ -58,7 +147,7 @@ Result<int64_t> CleanupAt(TimePoint now, int days) {
   // A cut-off at or after the present would delete everything.
   if (days < 1) return 0;
   const int64_t cutoff = ToUnixMs(AddCalendarDays(now, -days));
-  auto n = deleteWhere("DELETE FROM screenshots WHERE captured_at < ?", cutoff, std::nullopt);
+  auto n = deleteWhere("captured_at < ?", {cutoff});
   if (!n) return fail(n.error());
   if (*n > 0) {
     eventlog::Add("Retention: {} Screenshots geloescht (aelter als {} Tage)", *n, days);
@@ -80,7 +169,7 @@ Result<Totals> CountRange(int64_t fromMs, int64_t toMs) {
 }
 
 Result<int64_t> DeleteRange(int64_t fromMs, int64_t toMs) {
-  auto n = deleteWhere("DELETE FROM screenshots WHERE captured_at >= ? AND captured_at <= ?", fromMs, toMs);
+  auto n = deleteWhere("captured_at >= ? AND captured_at <= ?", {fromMs, toMs});
   if (!n) return fail(n.error());
   if (*n > 0) {
     MaybeVacuum();
@@ -98,14 +187,43 @@ void MaybeVacuum() {
   (void)Vacuum();
 }
 
+// The compacted copy is made on a second, reading connection while the
+// first stays free for the capture loop and the window; only taking the copy
+// over (a few rows and a rename) holds the connection.
 Status Vacuum() {
+  std::lock_guard bulk(detail::bulkMutex());
+  const std::string path = detail::filePath();
+  if (path.empty()) return fail("database is closed");
+  const std::string compacted = path + "-compact";
+  const auto removeCopy = [&] {
+    (void)file::Remove(compacted);
+    (void)file::Remove(compacted + "-journal");
+  };
+  removeCopy();  // left by an earlier run that ended half-way
   {
-    auto locked = detail::acquire();
-    if (!locked) return fail(locked.error());
-    if (auto s = locked->conn.exec("VACUUM"); !s) return s;
+    auto reader = sqlite::Connection::open(path);
+    if (!reader) return fail(reader.error());
+    auto st = reader->prepare("VACUUM INTO ?");
+    if (!st) return fail(st.error());
+    st->bind(1, std::string_view(compacted));
+    if (auto s = st->run(); !s) {
+      removeCopy();
+      return s;
+    }
   }
+  if (bulkHook()) bulkHook()();
+  auto locked = detail::acquire();
+  if (!locked) {
+    removeCopy();
+    return fail(locked.error());
+  }
+  auto adopted = detail::adoptCompacted(std::move(*locked), compacted);
+  removeCopy();
+  if (!adopted) return adopted;
   eventlog::Add("Datenbank komprimiert (VACUUM)");
   return {};
 }
+
+void SetBulkHookForTest(std::function<void()> hook) { bulkHook() = std::move(hook); }
 
 }  // namespace kestrune::db

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "common/error.h"
@@ -25,7 +26,12 @@ Result<int64_t> DeleteRange(int64_t fromMs, int64_t toMs);
 
 // Compacts the file when at least 64 MiB and a fifth of it are free.
 void MaybeVacuum();
+// Compacts the file; inserts and reads go on meanwhile.
 Status Vacuum();
+
+// Tests only: called, without the connection, between the batches of a
+// deletion and after a compaction has made its copy.
+void SetBulkHookForTest(std::function<void()> hook);
 
 // SQLite's page counters of the file.
 struct PageCounts {

@@ -12,8 +12,10 @@ namespace kestrune::db {
 namespace {
 
 struct Handle {
-  std::mutex mu;
+  detail::TurnLock turn;
+  // Both guarded by the turn.
   std::optional<sqlite::Connection> conn;
+  std::string path;
 };
 
 // Never destroyed: a detached export worker may still be inside a call when
@@ -24,6 +26,11 @@ Handle& handle() {
 }
 
 constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+// Deleted screenshots are overwritten with zeros in the file (whatever the
+// SQLite build's default), and the write-ahead log, which those zeros pass
+// through, is cut back to 16 MiB after each checkpoint instead of keeping its
+// largest size.
+constexpr const char* kBoundedPragmas = "PRAGMA secure_delete=ON; PRAGMA journal_size_limit=16777216;";
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS sessions ("
@@ -138,39 +145,52 @@ constexpr const char* kTotals =
     "CREATE TRIGGER ss_totals_update AFTER UPDATE OF jpeg_data ON screenshots BEGIN"
     " UPDATE screenshot_totals SET bytes = bytes - LENGTH(OLD.jpeg_data) + LENGTH(NEW.jpeg_data) WHERE id = 1; END;";
 
-// The list index and the totals are new in files written before them.
-// Building them reads every row once, so that one-time wait is logged.
-Status addDerivedData(sqlite::Connection& conn) {
+// Creates what is missing of the schema, the list index and the totals, in
+// one transaction; a file that has all of them is not written to at all. The
+// index and the totals are new in files written before them: building them
+// reads every row once, so that one-time wait is logged.
+Status initSchema(sqlite::Connection& conn) {
+  int64_t tables = 0, totals = 0;
   {
     // Finalized before the build: a running read would lock the table.
     auto present = conn.prepare(
-        "SELECT COUNT(*) FROM sqlite_master WHERE name IN"
-        " ('idx_ss_list', 'screenshot_totals', 'ss_totals_insert', 'ss_totals_delete', 'ss_totals_update')");
+        "SELECT COALESCE(SUM(name IN ('sessions', 'screenshots', 'idx_ss_time', 'idx_ss_list')), 0),"
+        " COALESCE(SUM(name IN ('screenshot_totals', 'ss_totals_insert', 'ss_totals_delete',"
+        " 'ss_totals_update')), 0) FROM sqlite_master");
     if (!present) return fail(present.error());
     if (auto row = present->stepRow(); !row) return row;
-    if (present->columnInt64(0) == 5) return {};
+    tables = present->columnInt64(0);
+    totals = present->columnInt64(1);
   }
+  if (tables == 4 && totals == 4) return {};
 
   const auto start = std::chrono::steady_clock::now();
   if (auto s = conn.exec("BEGIN IMMEDIATE"); !s) return s;
-  auto built = conn.exec(detail::kListIndex);
-  if (built) built = conn.exec(kTotals);
+  auto built = conn.exec(kSchema);
+  if (built) built = conn.exec(detail::kListIndex);
+  if (built && totals != 4) built = conn.exec(kTotals);
+  if (built) built = conn.exec("COMMIT");
   if (!built) {
     (void)conn.exec("ROLLBACK");
     return built;
   }
-  if (auto s = conn.exec("COMMIT"); !s) {
-    (void)conn.exec("ROLLBACK");
-    return s;
-  }
-  auto totals = readTotals(conn);
-  if (!totals) return fail(totals.error());
-  if (totals->Count > 0) {
+  auto now = readTotals(conn);
+  if (!now) return fail(now.error());
+  if (now->Count > 0) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    eventlog::Add("Datenbank: Index und Summen ueber {} Screenshots angelegt ({:.1f} s)", totals->Count,
-                  took.count());
+    eventlog::Add("Datenbank: Index und Summen ueber {} Screenshots angelegt ({:.1f} s)", now->Count, took.count());
   }
   return {};
+}
+
+// Opens the file with its settings and its schema.
+Result<sqlite::Connection> openFile(const std::string& path) {
+  auto conn = sqlite::Connection::open(path);
+  if (!conn) return fail(conn.error());
+  if (auto s = conn->exec(kPragmas); !s) return fail(s.error());
+  if (auto s = conn->exec(kBoundedPragmas); !s) return fail(s.error());
+  if (auto s = initSchema(*conn); !s) return fail(s.error());
+  return conn;
 }
 
 }  // namespace
@@ -179,9 +199,59 @@ namespace detail {
 
 Result<Locked> acquire() {
   Handle& h = handle();
-  std::unique_lock lk(h.mu);
+  Turn turn(h.turn);
   if (!h.conn) return fail("database is closed");
-  return Locked{std::move(lk), *h.conn};
+  return Locked{std::move(turn), *h.conn};
+}
+
+std::mutex& bulkMutex() {
+  static std::mutex* mu = new std::mutex;
+  return *mu;
+}
+
+std::string filePath() {
+  Handle& h = handle();
+  Turn turn(h.turn);
+  return h.path;
+}
+
+Status truncateLog(sqlite::Connection& conn) { return conn.exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
+
+Status adoptCompacted(Locked locked, const std::string& compacted) {
+  sqlite::Connection& conn = locked.conn;
+  {
+    // What was stored while the copy was made has higher ids than anything
+    // in the copy: nothing is deleted meanwhile (bulkMutex). The no-op update
+    // makes the commit write, and so sync, the copy.
+    auto attach = conn.prepare("ATTACH DATABASE ? AS compacted");
+    if (!attach) return fail(attach.error());
+    attach->bind(1, std::string_view(compacted));
+    if (auto s = attach->run(); !s) return s;
+  }
+  auto carried = conn.exec(
+      "PRAGMA compacted.synchronous=FULL;"
+      "BEGIN IMMEDIATE;"
+      "INSERT INTO compacted.sessions SELECT * FROM main.sessions"
+      " WHERE id > (SELECT COALESCE(MAX(id), 0) FROM compacted.sessions);"
+      "INSERT INTO compacted.screenshots SELECT * FROM main.screenshots"
+      " WHERE id > (SELECT COALESCE(MAX(id), 0) FROM compacted.screenshots);"
+      "UPDATE compacted.screenshot_totals SET id = 1;"
+      "COMMIT;");
+  if (!carried) (void)conn.exec("ROLLBACK");
+  (void)conn.exec("DETACH DATABASE compacted");
+  if (!carried) return carried;
+
+  Handle& h = handle();
+  const std::string path = h.path;
+  h.conn.reset();  // the last connection: SQLite folds its log into the file and removes it
+  const Status renamed = file::Rename(compacted, path);
+  auto reopened = openFile(path);
+  if (!reopened) {
+    h.path.clear();
+    return fail(Error::wrap("datenbank nach komprimierung oeffnen", reopened.error()));
+  }
+  h.conn = std::move(*reopened);
+  return renamed;
 }
 
 Status deleteOrphanedSessions(sqlite::Connection& conn) {
@@ -202,15 +272,13 @@ Status Open(const std::string& outputDir) {
   const std::string path = file::Join(outputDir, kFileName);
   if (auto s = file::EnsurePrivateFile(path); !s) return s;
 
-  auto conn = sqlite::Connection::open(path);
+  auto conn = openFile(path);
   if (!conn) return fail(conn.error());
-  if (auto s = conn->exec(kPragmas); !s) return s;
-  if (auto s = conn->exec(kSchema); !s) return s;
-  if (auto s = addDerivedData(*conn); !s) return s;
 
   Handle& h = handle();
-  std::lock_guard lk(h.mu);
+  detail::Turn turn(h.turn);
   h.conn = std::move(*conn);  // a second Open replaces (and closes) the first
+  h.path = path;
   return {};
 }
 
@@ -298,8 +366,9 @@ Result<Totals> Stats() {
 
 void Close() {
   Handle& h = handle();
-  std::lock_guard lk(h.mu);
+  detail::Turn turn(h.turn);
   h.conn.reset();
+  h.path.clear();
 }
 
 }  // namespace kestrune::db

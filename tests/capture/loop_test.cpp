@@ -10,6 +10,7 @@
 #include "capture/capture.h"
 #include "capture/jpeg.h"
 #include "db/db.h"
+#include "db/retention.h"
 #include "eventlog/eventlog.h"
 #include "platform/fake/desktop.h"
 #include "platform/fake/screen.h"
@@ -246,6 +247,47 @@ TEST_F(LoopTest, ThresholdZeroStoresEveryTickWithoutComparing) {
   }
   EXPECT_EQ(rows().size(), 3u);
   EXPECT_EQ(statuses().back(), (std::pair<int64_t, bool>{3, false}));
+}
+
+// Retention, a range deletion and a compaction give the connection back
+// between their steps: a tick falls due in every such gap, and each of them
+// is stored. Shots stored while a deletion runs are never part of it.
+TEST_F(LoopTest, BulkDeletionsAndCompactionKeepEveryTick) {
+  auto old = db::NewSession("2020-01-01_00-00-00");
+  ASSERT_TRUE(old);
+  const int64_t year2020 = ToUnixMs(LocalMidnight(2020, 1, 1));
+  const int64_t year2021 = ToUnixMs(LocalMidnight(2021, 1, 1));
+  std::vector<uint8_t> image(20000);
+  for (int i = 0; i < 1200; ++i) {
+    for (size_t j = 0; j < image.size(); j += 97) image[j] = static_cast<uint8_t>(i + j);
+    ASSERT_TRUE(db::Insert(*old, FromUnixMs((i % 2 == 0 ? year2020 : year2021) + i), "alt", "p", 1, 1, 1, image));
+  }
+  config::Config c = baseConfig();
+  c.ChangeThreshold = 0;
+  start(c);
+  int ticks = 0;
+  db::SetBulkHookForTest([&] { tickAt(2s * ++ticks); });
+  // The range also holds the ticks stored meanwhile; they are not deleted.
+  auto ranged = db::DeleteRange(year2021, ToUnixMs(t0 + hours(1)));
+  const int afterRange = ticks;
+  auto retained = db::CleanupAt(LocalMidnight(2020, 6, 1), 30);
+  const int afterRetention = ticks;
+  auto compacted = db::Vacuum();
+  db::SetBulkHookForTest(nullptr);
+  EXPECT_TRUE(stop());
+
+  ASSERT_TRUE(retained) << retained.error().text();
+  ASSERT_TRUE(ranged) << ranged.error().text();
+  ASSERT_TRUE(compacted) << compacted.error().text();
+  EXPECT_EQ(*retained, 600);
+  EXPECT_EQ(*ranged, 600);
+  EXPECT_GE(afterRange, 2);
+  EXPECT_GE(afterRetention - afterRange, 2);
+  EXPECT_EQ(ticks - afterRetention, 1);
+  const auto r = rows();
+  ASSERT_EQ(r.size(), static_cast<size_t>(ticks));
+  for (int k = 0; k < ticks; ++k) EXPECT_EQ(r[k].CapturedAt, t0 + 2s * (k + 1)) << k;
+  EXPECT_EQ(db::Stats()->Count, ticks);
 }
 
 TEST_F(LoopTest, OneDisplayFailingAndComingBack) {

@@ -110,9 +110,15 @@ TEST(File, ReplaceAtomicallyKeepsTheModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(files, 1u);
 }
 
-TEST(File, RemoveAndFreeSpace) {
+TEST(File, RenameRemoveAndFreeSpace) {
   TempDir tmp;
   const std::string f = tmp.write("x", "1");
+  ASSERT_TRUE(Rename(tmp.write("copy", "2"), f));  // replaces
+  EXPECT_EQ(TempDir::read(f), "2");
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("copy")));
+  auto missing = Rename(tmp.file("copy"), f);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is(ErrorKind::NotFound));
   ASSERT_TRUE(Remove(f));
   EXPECT_FALSE(std::filesystem::exists(f));
   EXPECT_TRUE(Remove(f));  // already gone

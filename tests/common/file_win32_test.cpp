@@ -76,6 +76,13 @@ int main() {
   check(GetFileAttributesW(kf::FromUtf8(cfg + ".tmp").wstring().c_str()) == INVALID_FILE_ATTRIBUTES,
         "no temporary file left");
 
+  const std::string copy = kf::Join(dir, "recorder.db-compact");
+  {
+    auto f = kf::CreateNew(copy);
+    check(f && f->WriteAll("neu"), "create the copy");
+  }
+  check(kf::Rename(copy, cfg).has_value() && kf::ReadAll(cfg, 100).value_or("") == "neu", "rename over a file");
+
   auto space = kf::FreeSpace(dir);
   check(space && *space > 0, "free space");
   check(kf::Remove(zip).has_value() && kf::Remove(zip).has_value(), "remove, twice");

@@ -1,6 +1,9 @@
 #include "db/retention.h"
 
+#include <cstring>
 #include <ctime>
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "db/dbtest.h"
@@ -240,6 +243,103 @@ TEST_F(DbTest, StatsStayExactThroughEveryKindOfChange) {
     exact(step.name);
   }
   EXPECT_EQ(Stats()->Count, 0);
+}
+
+std::string fileBytes(const std::string& path) {
+  std::string out(std::filesystem::file_size(path), '\0');
+  std::ifstream(path, std::ios::binary).read(out.data(), static_cast<std::streamsize>(out.size()));
+  return out;
+}
+
+// Image bytes that are quick to make and differ throughout per seed.
+std::vector<uint8_t> imageBytes(uint32_t seed, size_t n) {
+  std::vector<uint8_t> out(n);
+  uint32_t x = seed * 2654435761u + 1;
+  for (auto& b : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x);
+  }
+  return out;
+}
+
+bool holds(const std::string& hay, const std::vector<uint8_t>& needle) {
+  return ::memmem(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// Deleted screenshots leave no readable trace in the file or its log, and the
+// log gives its space back once a bulk deletion is done.
+TEST_F(DbTest, BulkDeletionZeroesContentAndShrinksTheLog) {
+  const int64_t sid = session("s");
+  std::vector<std::vector<uint8_t>> images;
+  for (int i = 0; i < 300; ++i) {
+    images.push_back(imageBytes(1000 + i, 60000 + 37 * i));
+    insert(sid, 1000 + i, "t", "p", images.back());
+  }
+  insert(sid, 5000, "bleibt", "p", images[0]);  // the same bytes, still wanted
+  const std::string wal = dbPath() + "-wal";
+  ASSERT_GT(std::filesystem::file_size(wal) + std::filesystem::file_size(dbPath()), 18u << 20);
+
+  std::vector<int> batches;
+  int seen = 0;
+  SetBulkHookForTest([&] {
+    ++seen;
+    // Between batches the connection is free and the log stays bounded.
+    batches.push_back(static_cast<int>(Stats()->Count));
+    EXPECT_LE(std::filesystem::file_size(wal), 20u << 20);
+  });
+  auto n = DeleteRange(1001, 1299);
+  SetBulkHookForTest(nullptr);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 299);
+  EXPECT_GT(seen, 1) << "one transaction for the whole range";
+  EXPECT_TRUE(std::is_sorted(batches.rbegin(), batches.rend()));
+  EXPECT_EQ(std::filesystem::file_size(wal), 0u);
+  const std::string file = fileBytes(dbPath()) + fileBytes(wal);
+  for (int i = 1; i < 300; i += 7) {
+    const std::vector<uint8_t> tail(images[i].end() - 64, images[i].end());
+    EXPECT_FALSE(holds(file, tail)) << i;
+  }
+  const std::vector<uint8_t> keptTail(images[0].end() - 64, images[0].end());
+  EXPECT_TRUE(holds(file, keptTail));
+  auto kept = LoadJPEG(List()->front().ID);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, images[0]);
+  EXPECT_EQ(Stats()->Count, 2);
+}
+
+// Shots stored while the compacted copy is made are in the file afterwards.
+TEST_F(DbTest, CompactionKeepsWhatIsStoredMeanwhile) {
+  const int64_t sid = session("s");
+  for (int i = 0; i < 40; ++i) insert(sid, 1000 + i, "alt", "p", kestrune::testing::bytesFor(i, 50000));
+  RawDb(dbPath()).exec("DELETE FROM screenshots WHERE captured_at < 1030");
+  int64_t during = 0;
+  SetBulkHookForTest([&] {
+    const int64_t later = session("waehrenddessen");
+    for (int i = 0; i < 3; ++i) insert(later, 9000 + i, "neu", "p", kestrune::testing::bytesFor(100 + i, 20000));
+    during = Stats()->Count;
+  });
+  auto s = Vacuum();
+  SetBulkHookForTest(nullptr);
+  ASSERT_TRUE(s) << s.error().text();
+  EXPECT_EQ(during, 13);
+  RawDb raw(dbPath());
+  EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(raw.num("PRAGMA freelist_count"), 0);
+  EXPECT_EQ(raw.text("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(raw.num("SELECT COUNT(*) FROM screenshots WHERE window_title = 'neu'"), 3);
+  auto all = List();
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 13u);
+  EXPECT_EQ(all->back().SessionName, "waehrenddessen");
+  EXPECT_EQ(*LoadJPEG(all->back().ID), kestrune::testing::bytesFor(102, 20000));
+  EXPECT_EQ(Stats()->Count, 13);
+  EXPECT_EQ(Stats()->Bytes, 10 * 50000 + 3 * 20000);
+  EXPECT_FALSE(std::filesystem::exists(dbPath() + "-compact"));
+  // The connection works on the new file: a new shot lands in it.
+  insert(sid, 9999, "danach", "p");
+  EXPECT_EQ(raw.num("SELECT COUNT(*) FROM screenshots"), 14);
 }
 
 TEST(Retention, OperationsFailOnAClosedDatabase) {
