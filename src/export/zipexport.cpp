@@ -4,7 +4,6 @@
 #include <archive_entry.h>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -14,13 +13,8 @@
 #include <optional>
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <io.h>
-#endif
-
 #include "common/disk.h"
+#include "common/file.h"
 #include "eventlog/eventlog.h"
 
 namespace kestrune::zipexport {
@@ -85,36 +79,24 @@ Error archiveError(archive* a) {
   return Error(std::move(msg), ErrorKind::Io, err);
 }
 
-struct OpenedFile {
-  int fd;
-  std::string path;
-};
-
 // The archive is written under a temporary name beside its final one, so
 // that a kill never leaves an unfinished archive that looks complete.
 // Exclusive creation: a second export in the same second gets its own file.
-Result<OpenedFile> createPartFile(const std::filesystem::path& dir, const std::string& stamp) {
-#ifdef _WIN32
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-#else
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-#endif
+// The archive holds screen contents: private to the user.
+Result<file::File> createPartFile(const std::string& dir, const std::string& stamp) {
   for (int i = 1; i <= kMaxNameTries; ++i) {
-    std::string path = (dir / (archiveName(stamp, i) + std::string(kPartSuffix))).string();
-    // The archive holds screen contents: private to the user.
-    const int fd = ::open(path.c_str(), kFlags, 0600);
-    if (fd >= 0) return OpenedFile{fd, std::move(path)};
-    if (errno != EEXIST) return failErrno("open " + path, errno);
+    auto f = file::CreateNew(file::Join(dir, archiveName(stamp, i) + std::string(kPartSuffix)));
+    if (f || !f.error().is(ErrorKind::AlreadyExists)) return f;
   }
-  return fail(fmt::format("open {}: no free archive name", (dir / archiveName(stamp, 1)).string()),
+  return fail(fmt::format("open {}: no free archive name", file::Join(dir, archiveName(stamp, 1))),
               ErrorKind::AlreadyExists);
 }
 
 // Gives the finished archive the first free final name: one left by an
 // earlier run, or taken by another export meanwhile, is never replaced.
-Result<std::string> publish(const std::string& part, const std::filesystem::path& dir, const std::string& stamp) {
+Result<std::string> publish(const std::string& part, const std::string& dir, const std::string& stamp) {
   for (int i = 1; i <= kMaxNameTries; ++i) {
-    std::string path = (dir / archiveName(stamp, i)).string();
+    std::string path = file::Join(dir, archiveName(stamp, i));
     auto st = RenameNoReplace(part, path);
     if (st) return path;
     if (!st.error().is(ErrorKind::AlreadyExists)) return fail(st.error());
@@ -130,23 +112,14 @@ constexpr size_t kZip64Entries = 65535;
 // output is dropped; libarchive itself is told every write succeeded, because
 // after a reported failure it leaks the open entry's compressor.
 struct Sink {
-  int fd;
-  const std::string& path;
+  file::File& file;
   std::optional<Error> failure;
 };
 
 la_ssize_t sinkWrite(archive*, void* data, const void* buf, size_t len) {
   auto* sink = static_cast<Sink*>(data);
-  const auto* p = static_cast<const char*>(buf);
-  size_t done = 0;
-  while (!sink->failure && done < len) {
-    const auto n = ::write(sink->fd, p + done, len - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink->failure = Error::fromErrno("write " + sink->path, n < 0 ? errno : EIO);
-      break;
-    }
-    done += static_cast<size_t>(n);
+  if (!sink->failure) {
+    if (auto s = sink->file.WriteAll({static_cast<const char*>(buf), len}); !s) sink->failure = s.error();
   }
   return static_cast<la_ssize_t>(len);
 }
@@ -210,8 +183,8 @@ Outcome<EntryResult> writeEntry(archive* a, const db::Screenshot& shot) {
 }
 
 // Writes every entry and the central directory; the count of entries.
-Outcome<int64_t> writeArchive(int fd, const std::string& path, const std::vector<db::Screenshot>& shots) {
-  Sink sink{fd, path, std::nullopt};
+Outcome<int64_t> writeArchive(file::File& out, const std::vector<db::Screenshot>& shots) {
+  Sink sink{out, std::nullopt};
   auto a = startWriter(sink, shots.size());
   if (!a) return abort(Stop::Write, a.error());
   int64_t exported = 0;
@@ -265,17 +238,19 @@ Result<std::string> exportAll(const std::string& outputDir) {
     return fail("keine Screenshots vorhanden", ErrorKind::NoRows);
   }
 
-  auto file = createPartFile(outputDir, stamp);
-  if (!file) {
-    eventlog::Add("ZIP-Export: Datei erstellen fehlgeschlagen: {}", file.error());
-    return failWrap("Datei erstellen fehlgeschlagen", file.error());
+  auto out = createPartFile(outputDir, stamp);
+  if (!out) {
+    eventlog::Add("ZIP-Export: Datei erstellen fehlgeschlagen: {}", out.error());
+    return failWrap("Datei erstellen fehlgeschlagen", out.error());
   }
 
-  auto written = writeArchive(file->fd, file->path, *shots);
-  if (::close(file->fd) != 0 && written) written = abort(Stop::Write, Error::fromErrno("close " + file->path, errno));
+  const std::string part = out->Path();
+  auto written = writeArchive(*out, *shots);
+  const Status closed = out->Close();
+  if (written && !closed) written = abort(Stop::Write, closed.error());
   std::string published;
   if (written) {
-    auto p = publish(file->path, outputDir, stamp);
+    auto p = publish(part, outputDir, stamp);
     if (p) {
       published = std::move(*p);
     } else {
@@ -284,7 +259,7 @@ Result<std::string> exportAll(const std::string& outputDir) {
   }
   if (!written) {
     // A half-written archive would look like a complete one to the user.
-    ::unlink(file->path.c_str());
+    (void)file::Remove(part);
     const Aborted& why = written.error();
     switch (why.why) {
       case Stop::Db:
@@ -320,12 +295,12 @@ int RemoveUnfinished(const std::string& outputDir) {
   namespace fs = std::filesystem;
   int removed = 0;
   std::error_code ec;
-  for (fs::directory_iterator it(outputDir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(file::FromUtf8(outputDir), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = file::ToUtf8(it->path().filename());
     if (!name.starts_with("export_") || !name.ends_with(std::string(".zip") + std::string(kPartSuffix))) continue;
-    std::error_code rm;
-    if (fs::remove(it->path(), rm)) {
-      eventlog::Add("ZIP-Export: unvollstaendiges Archiv entfernt: {}", it->path().string());
+    const std::string path = file::Join(outputDir, name);
+    if (file::Remove(path)) {
+      eventlog::Add("ZIP-Export: unvollstaendiges Archiv entfernt: {}", path);
       ++removed;
     }
   }
