@@ -40,6 +40,7 @@ class Reference {
  public:
   explicit Reference(const std::vector<platform::Rect>& monitors) : dpy_(XOpenDisplay(nullptr)), rects_(monitors) {
     ::Screen* s = DefaultScreenOfDisplay(dpy_);
+    mem_.reserve(rects_.size());  // each image points at its segment info: no moves
     for (const auto& r : rects_) {
       auto& m = mem_.emplace_back();
       m.info.shmid = -1;
@@ -48,9 +49,9 @@ class Reference {
       m.info.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(m.img->bytes_per_line) * r.height, IPC_CREAT | 0600);
       m.info.shmaddr = m.img->data = static_cast<char*>(shmat(m.info.shmid, nullptr, 0));
       XShmAttach(dpy_, &m.info);
+      XSync(dpy_, False);  // attached before the segment is marked for removal
       shmctl(m.info.shmid, IPC_RMID, nullptr);
     }
-    XSync(dpy_, False);
   }
   void run() {
     for (size_t i = 0; i < rects_.size(); ++i) {
