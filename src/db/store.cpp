@@ -107,23 +107,26 @@ Result<std::string> textColumn(const sqlite::Statement& st, int col, const char*
   return std::string(st.columnText(col));
 }
 
-Result<Screenshot> readScreenshot(const sqlite::Statement& st) {
-  Screenshot s;
+Status textInto(const sqlite::Statement& st, int col, const char* name, std::string& out) {
+  if (st.columnType(col) == SQLITE_NULL) {
+    return fail(fmt::format("spalte {} (index {}): NULL statt text", name, col), ErrorKind::Invalid);
+  }
+  out.assign(st.columnText(col));  // reuses the record's buffer
+  return {};
+}
+
+// Fills a record that is reused across rows, so a long list allocates
+// nothing per row.
+Status readScreenshot(const sqlite::Statement& st, Screenshot& s) {
   auto id = intColumn(st, 0, "id");
   if (!id) return fail(id.error());
   s.ID = *id;
-  auto name = textColumn(st, 1, "name");
-  if (!name) return fail(name.error());
-  s.SessionName = std::move(*name);
+  if (auto t = textInto(st, 1, "name", s.SessionName); !t) return t;
   auto at = intColumn(st, 2, "captured_at");
   if (!at) return fail(at.error());
   s.CapturedAt = FromUnixMs(*at);
-  auto title = textColumn(st, 3, "window_title");
-  if (!title) return fail(title.error());
-  s.WindowTitle = std::move(*title);
-  auto proc = textColumn(st, 4, "process_name");
-  if (!proc) return fail(proc.error());
-  s.ProcessName = std::move(*proc);
+  if (auto t = textInto(st, 3, "window_title", s.WindowTitle); !t) return t;
+  if (auto t = textInto(st, 4, "process_name", s.ProcessName); !t) return t;
   auto mc = intColumn(st, 5, "monitor_count");
   if (!mc) return fail(mc.error());
   s.MonitorCount = *mc;
@@ -133,7 +136,7 @@ Result<Screenshot> readScreenshot(const sqlite::Statement& st) {
   auto h = intColumn(st, 7, "height");
   if (!h) return fail(h.error());
   s.Height = *h;
-  return s;
+  return {};
 }
 
 // Holds the connection for the whole list, so inserts wait until it is read.
@@ -144,13 +147,13 @@ Status listQuery(std::string_view sql, const std::string* pattern, const ListVis
   auto st = locked->conn.prepare(sql);
   if (!st) return fail(st.error());
   if (pattern != nullptr) st->bind(1, *pattern).bind(2, *pattern);
+  Screenshot rec;
   for (;;) {
     auto row = st->step();
     if (!row) return fail(row.error());
     if (!*row) return {};
-    auto s = readScreenshot(*st);
-    if (!s) return fail(s.error());
-    visit(*s);
+    if (auto s = readScreenshot(*st, rec); !s) return s;
+    visit(rec);
   }
 }
 

@@ -4,9 +4,35 @@
 
 #include "ui/fonts.h"
 
+#include <utility>
+#include <vector>
+
 namespace kestrune::ui {
 
+namespace {
+
+// Fonts found before, with their character sets: a title's characters
+// usually come from one font, and a sort of every installed font per
+// character is slow.
+std::vector<std::pair<FontFile, FcCharSet*>>& found() {
+  static auto* list = new std::vector<std::pair<FontFile, FcCharSet*>>;
+  return *list;
+}
+
+std::optional<FontFile> search(char32_t cp);
+
+}  // namespace
+
 std::optional<FontFile> FallbackFont(char32_t cp) {
+  for (const auto& [file, chars] : found()) {
+    if (FcCharSetHasChar(chars, cp)) return file;
+  }
+  return search(cp);
+}
+
+namespace {
+
+std::optional<FontFile> search(char32_t cp) {
   if (!FcInit()) return std::nullopt;
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
   if (pat == nullptr) return std::nullopt;
@@ -33,11 +59,14 @@ std::optional<FontFile> FallbackFont(char32_t cp) {
     const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
     if (ext != ".ttf" && ext != ".otf" && ext != ".ttc" && ext != ".TTF" && ext != ".OTF" && ext != ".TTC") continue;
     found = FontFile{path, index};
+    ::kestrune::ui::found().emplace_back(*found, FcCharSetCopy(has));
   }
   if (set != nullptr) FcFontSetDestroy(set);
   FcCharSetDestroy(cs);
   FcPatternDestroy(pat);
   return found;
 }
+
+}  // namespace
 
 }  // namespace kestrune::ui

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,10 @@
 #include "ui/texture.h"
 #include "ui/trace.h"
 #include "ui/views/gallery_view.h"
+#include "ui/views/logs.h"
+#include "ui/views/settings.h"
+#include "ui/views/stats.h"
+#include "ui/views/vacuum.h"
 #include "ui/widgets.h"
 
 namespace kestrune::ui {
@@ -54,6 +59,10 @@ struct mainWindowState {
   View activeView = View::Gallery;
   galleryState gallery;
   galleryView galleryGpu;
+  statsState stats;
+  settingsState settings;
+  vacuumState vacuum;
+  logPanelState logs;
 };
 
 struct Loop {
@@ -140,18 +149,14 @@ void drawSidebar(Frame& f, mainWindowState& st, const Box& b) {
     }
     if (clickable(f, item.label, e)) {
       st.activeView = item.view;
-      // Rebuilding the settings form and reloading the clean-up totals
-      // happen here once those views exist.
+      // These two entries start their views afresh; a tray request does not.
+      if (item.view == View::Settings) st.settings = newSettingsState();
+      if (item.view == View::Cleanup) loadTotals(st.vacuum);
     }
     textLeft(f, TextSize::Base, active ? palette::entryActive : palette::entryInactive,
              inset(e, 0, f.dp(8), 0, f.dp(18)), item.label);
   }
   drawRecordControl(f, parts[3]);
-}
-
-void drawPending(Frame& f, const Box& area, const char* title) {
-  const Box in = inset(area, f.dp(24));
-  text(f, TextSize::Heading, palette::text, in.x, in.y, title);
 }
 
 void drawMainWindow(Frame& f, mainWindowState& st, float w, float h) {
@@ -163,16 +168,16 @@ void drawMainWindow(Frame& f, mainWindowState& st, float w, float h) {
       drawGallery(f, st.gallery, st.galleryGpu, parts[2]);
       break;
     case View::Statistics:
-      drawPending(f, parts[2], "Statistiken");
+      drawStats(f, st.stats, parts[2]);
       break;
     case View::Settings:
-      drawPending(f, parts[2], "Einstellungen");
+      drawSettingsForm(f, st.settings, parts[2], [&st] { st.activeView = View::Gallery; });
       break;
     case View::Logs:
-      drawPending(f, parts[2], "Logs");
+      drawLogPanel(f, st.logs, parts[2]);
       break;
     case View::Cleanup:
-      drawPending(f, parts[2], "Aufraeumen");
+      drawVacuumPanel(f, st.vacuum, parts[2]);
       break;
   }
 }
@@ -236,6 +241,8 @@ void setPhase(Phase p, GLFWwindow* w) {
 // a running ripple, or until an event.
 double waitSeconds(const mainWindowState& st, const Frame& f) {
   if (f.animating) return 1.0 / 60;
+  // The log panel follows new entries.
+  if (st.activeView == View::Logs) return std::chrono::duration<double>(kLogRedraw).count();
   if (st.activeView == View::Gallery && st.gallery.playing && !st.gallery.entries.empty()) {
     const auto left = st.gallery.nextAdvance - SteadyClock::now();
     // Wake just after the step falls due ("after", not "at").
@@ -244,14 +251,27 @@ double waitSeconds(const mainWindowState& st, const Frame& f) {
   return -1;  // no timeout
 }
 
-void runMainWindow(View view) {
+// The view states, in their order; reading a long list takes as long as
+// creating the window, so the two run side by side.
+std::unique_ptr<mainWindowState> buildStates(View view) {
   auto st = std::make_unique<mainWindowState>();
   st->activeView = view;
   st->gallery = newGalleryState();
   loadCurrent(st->gallery);
+  st->stats = newStatsState();
+  load(st->stats);
+  st->settings = newSettingsState();
+  st->vacuum = newVacuumState();
+  loadTotals(st->vacuum);
+  return st;
+}
+
+void runMainWindow(View view) {
+  auto building = std::async(std::launch::async, buildStates, view);
 
   glfwSetErrorCallback([](int, const char* msg) { eventlog::Add("Fenster: {}", msg); });
   if (!glfwInit()) {
+    building.wait();
     setPhase(Phase::Closed, nullptr);
     return;
   }
@@ -262,6 +282,7 @@ void runMainWindow(View view) {
   GLFWwindow* window = glfwCreateWindow(1200, 760, "Kestrune", nullptr, nullptr);
   if (window == nullptr) {
     glfwTerminate();
+    building.wait();
     setPhase(Phase::Closed, nullptr);
     return;
   }
@@ -289,6 +310,7 @@ void runMainWindow(View view) {
   resetWidgets();
   ResetFonts();
   BuildFonts(lp.theme, lp.scale);
+  std::unique_ptr<mainWindowState> st = building.get();
 
   setPhase(Phase::Open, window);
 
@@ -361,6 +383,14 @@ void Invalidate() {
   Shared& s = shared();
   std::lock_guard lk(s.mu);
   if (s.window != nullptr) glfwPostEmptyEvent();
+}
+
+void CloseMainWindow() {
+  Shared& s = shared();
+  std::lock_guard lk(s.mu);
+  if (s.window == nullptr) return;
+  glfwSetWindowShouldClose(s.window, GLFW_TRUE);
+  glfwPostEmptyEvent();
 }
 
 bool MainWindowOpen() {

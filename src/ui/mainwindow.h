@@ -18,7 +18,10 @@ void OpenMainWindow(View view);
 // Asks an open main window to draw itself again; no-op without one.
 void Invalidate();
 
-// Tests: whether a window is open (or being built).
+// Asks an open window to close, as its close button does.
+void CloseMainWindow();
+
+// Whether a window is open (or being built).
 bool MainWindowOpen();
 
 }  // namespace kestrune::ui

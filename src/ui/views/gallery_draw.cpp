@@ -23,7 +23,6 @@ constexpr Color kNumberShots = rgba(0xDCDCDCFF);
 constexpr Color kNumberToday = rgba(0x5A5A5AFF);
 constexpr Color kNumberPlain = rgba(0x323232FF);
 constexpr Color kFooter = rgba(0x646464FF);
-constexpr Color kEditorBack = rgba(0xF0F0F3FF);
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr const char* kWeekdays[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
@@ -41,9 +40,9 @@ bool searchField(Frame& f, galleryView& gv, const Box& b) {
   ImGui::PushFont(f.theme->base);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v(f.dp(8), f.dp(6)));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, f.dp(4));
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, packed(kEditorBack));
-  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, packed(hovered(kEditorBack)));
-  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, packed(kEditorBack));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, packed(palette::editorBack));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, packed(hovered(palette::editorBack)));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, packed(palette::editorBack));
   ImGui::PushStyleColor(ImGuiCol_Text, packed(palette::text));
   ImGui::PushStyleColor(ImGuiCol_TextDisabled, packed(palette::hint));
   ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, packed(palette::selection));
@@ -98,7 +97,9 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
     if (g.entries.empty()) {
       textCentered(f, TextSize::Base, palette::text, main[1], "Keine Screenshots in der Datenbank");
     } else if (!g.loadErr.empty()) {
-      textCentered(f, TextSize::Base, palette::error, main[1], "Ladefehler: " + g.loadErr);
+      // The area keeps its input, so the arrow keys step past a broken shot.
+      drawZoomedImage(f, g, gv, main[1]);
+      if (!g.loadErr.empty()) textCentered(f, TextSize::Base, palette::error, main[1], "Ladefehler: " + g.loadErr);
     } else {
       drawZoomedImage(f, g, gv, main[1]);
     }
@@ -122,7 +123,7 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
     if (buttonAs(f, "play", playLabel, middle(c[2], bh))) togglePlay(g, f.now);
     if (button(f, "  >  ", middle(c[4], bh))) stepBy(g, 1);
     if (button(f, " - ", middle(c[6], bh))) g.playSpeed = slowerSpeed(g.playSpeed);
-    textCentered(f, TextSize::Small, palette::dim, c[8], fps);
+    textCentered(f, TextSize::Small, palette::dimOnWhite, c[8], fps);
     if (button(f, " + ", middle(c[10], bh))) g.playSpeed = fasterSpeed(g.playSpeed);
     if (button(f, "Aktualisieren", middle(c[12], bh))) refresh(g);
   }
@@ -145,7 +146,7 @@ void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area
   }
   if (ImGui::IsItemActive()) dragMove(g, px, py);
   if (ImGui::IsItemDeactivated()) dragEnd(g);
-  if (ImGui::IsItemHovered() && io.MouseWheel != 0) {
+  if (ImGui::IsItemHovered() && io.MouseWheel != 0 && g.loadErr.empty()) {
     // The toolkit counts a notch away from the user as +1.
     zoomAt(g, area.w, area.h, px, py, -io.MouseWheel * 120);
     setFocus(id);
@@ -162,7 +163,7 @@ void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area
   }
   const auto iw = static_cast<float>(g.imgW), ih = static_cast<float>(g.imgH);
   const float fit = fitScale(area.w, area.h, iw, ih);
-  if (iw <= 0 || ih <= 0 || fit <= 0 || gv.tex.handle() == nullptr) return;
+  if (iw <= 0 || ih <= 0 || fit <= 0 || gv.tex.handle() == nullptr || !g.loadErr.empty()) return;
   const float s = fit * g.zoom;
   const float ox = area.x + (area.w - iw * s) / 2 + g.panX;
   const float oy = area.y + (area.h - ih * s) / 2 + g.panY;
@@ -237,7 +238,7 @@ void drawCalendar(Frame& f, galleryState& g, const Box& area) {
   if (smallBtn(f, "<", head[0])) calPage(g, -1);
   if (smallBtn(f, ">", head[2])) calPage(g, 1);
   const MonthGrid grid = monthGrid(g.calYear, g.calMonth);
-  textCentered(f, TextSize::Small, palette::dim, head[1],
+  textCentered(f, TextSize::Small, palette::dimOnWhite, head[1],
                fmt::format("{} {:04}", kMonths[(g.calMonth - 1) % 12], g.calYear));
 
   const auto days = split(parts[2], 7);

@@ -34,6 +34,17 @@ std::string_view ShotList::title(size_t i) const {
 }
 
 uint32_t ShotList::intern(const std::string& name) {
+  if (lastA_ != UINT32_MAX && names_[lastA_] == name) return lastA_;
+  if (lastB_ != UINT32_MAX && names_[lastB_] == name) {
+    std::swap(lastA_, lastB_);
+    return lastA_;
+  }
+  lastB_ = lastA_;
+  lastA_ = lookup(name);
+  return lastA_;
+}
+
+uint32_t ShotList::lookup(const std::string& name) {
   auto [it, added] = nameIdx_.try_emplace(name, static_cast<uint32_t>(names_.size()));
   if (added) names_.push_back(name);
   return it->second;

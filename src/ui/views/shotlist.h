@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,12 +56,16 @@ class ShotList {
 
  private:
   uint32_t intern(const std::string& name);
+  uint32_t lookup(const std::string& name);
   DayNumber dayOf(int64_t ms);
 
   std::vector<Shot> shots_;
   std::string titles_;
   std::vector<std::string> names_;
   std::unordered_map<std::string, uint32_t> nameIdx_;
+  // Rows of one session and program come in runs: the last two names
+  // interned skip the map.
+  uint32_t lastA_ = UINT32_MAX, lastB_ = UINT32_MAX;
   bool daysAscending_ = true;
   // The local day of the last converted time and its bounds, so that a list
   // converts one time per day instead of one per shot.

@@ -1,0 +1,236 @@
+#include "ui/views/settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/text.h"
+#include "db/retention.h"
+#include "eventlog/eventlog.h"
+#include "state/state.h"
+
+namespace kestrune::ui {
+
+bool allowedChar(char32_t c, const char* allowed) {
+  if (allowed == nullptr) return true;
+  for (const char* a = allowed; *a != 0; ++a) {
+    if (static_cast<char32_t>(static_cast<unsigned char>(*a)) == c) return true;
+  }
+  return false;
+}
+
+std::string filterText(std::string_view text, const char* allowed) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t len = 1;
+    const int32_t cp = DecodeUtf8(text, i, len);
+    if (cp == '\n' || cp == '\r') {
+      if (allowedChar(' ', allowed)) out += ' ';
+    } else if (allowed == nullptr || (cp >= 0 && allowedChar(static_cast<char32_t>(cp), allowed))) {
+      out.append(text.substr(i, len));
+    }
+    i += len;
+  }
+  return out;
+}
+
+namespace {
+
+std::string printed(const char* format, double v) {
+  // printf rounds an exact tie to the even digit: 4.25 shows as 4.2.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+std::string joinDays(const std::vector<int64_t>& days) {
+  std::string out;
+  for (size_t i = 0; i < days.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(days[i]);
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A whole decimal integer with an optional sign, in 64 bits.
+std::optional<int64_t> parseInt(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  int64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// A finite decimal number; the editors let only digits and points in, and a
+// value that is not finite would pass every range check below.
+std::optional<double> parseFloat(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Reads an optional sign and digits from the front of s.
+std::optional<int64_t> leadingInt(std::string_view& s) {
+  size_t n = 0;
+  if (n < s.size() && (s[n] == '+' || s[n] == '-')) ++n;
+  const size_t digitsFrom = n;
+  while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+  if (n == digitsFrom) return std::nullopt;
+  auto v = parseInt(s.substr(0, n));
+  s.remove_prefix(n);
+  return v;
+}
+
+// Clean-ups started by saves; counted so that tests can wait for them.
+std::mutex cleanupMu;
+std::condition_variable cleanupDone;
+int cleanupsRunning = 0;
+
+void startCleanup(int64_t days) {
+  {
+    std::lock_guard lk(cleanupMu);
+    ++cleanupsRunning;
+  }
+  std::thread([days] {
+    if (auto n = db::Cleanup(static_cast<int>(std::min<int64_t>(days, INT32_MAX))); !n) {
+      eventlog::Add("Cleanup-Fehler: {}", n.error());
+    }
+    // Notified under the lock: a waiter that returns may end the process
+    // only after this thread has let go of the condition variable.
+    std::lock_guard lk(cleanupMu);
+    --cleanupsRunning;
+    cleanupDone.notify_all();
+  }).detach();
+}
+
+}  // namespace
+
+settingsState settingsFrom(const config::Config& c) {
+  settingsState s;
+  s.interval = filterText(std::to_string(c.IntervalSeconds), filter::digits);
+  s.quality = filterText(std::to_string(c.JpegQuality), filter::digits);
+  s.threshold = filterText(printed("%.1f", c.ChangeThreshold), filter::decimal);
+  s.outputDir = filterText(c.OutputDir, nullptr);
+  s.scaleFactor = filterText(printed("%.2f", c.ScaleFactor), filter::decimal);
+  s.idleTimeout = filterText(std::to_string(c.IdleTimeoutMinutes), filter::digits);
+  s.retentionDays = filterText(std::to_string(c.RetentionDays), filter::digits);
+  s.stitch = c.StitchMonitors;
+  s.scheduleEnabled = c.ScheduleEnabled;
+  s.scheduleFrom = filterText(c.ScheduleFrom, filter::clock);
+  s.scheduleTo = filterText(c.ScheduleTo, filter::clock);
+  s.scheduleDays = filterText(joinDays(c.ScheduleDays), filter::days);
+  return s;
+}
+
+settingsState newSettingsState() { return settingsFrom(state::Config()); }
+
+bool validHHMM(std::string_view s) {
+  auto h = leadingInt(s);
+  if (!h || s.empty() || s.front() != ':') return false;
+  s.remove_prefix(1);
+  auto m = leadingInt(s);
+  return m && *h >= 0 && *h <= 23 && *m >= 0 && *m <= 59;
+}
+
+Status applySettings(settingsState& s) {
+  const auto interval = parseInt(trim(s.interval));
+  if (!interval || *interval < 1) return fail("Intervall muss eine ganze Zahl >= 1 sein", ErrorKind::Invalid);
+  const auto quality = parseInt(trim(s.quality));
+  if (!quality || *quality < 1 || *quality > 100) {
+    return fail("Qualitaet muss zwischen 1 und 100 liegen", ErrorKind::Invalid);
+  }
+  const auto threshold = parseFloat(trim(s.threshold));
+  if (!threshold || *threshold < 0) return fail("Schwellwert muss >= 0 sein", ErrorKind::Invalid);
+  const std::string outputDir(trim(s.outputDir));
+  if (outputDir.empty()) return fail("Ausgabe-Verzeichnis darf nicht leer sein", ErrorKind::Invalid);
+  const auto scale = parseFloat(trim(s.scaleFactor));
+  if (!scale || *scale < 0.1 || *scale > 1.0) {
+    return fail("Skalierungsfaktor muss zwischen 0.1 und 1.0 liegen", ErrorKind::Invalid);
+  }
+  const auto idle = parseInt(trim(s.idleTimeout));
+  if (!idle || *idle < 0) return fail("Idle-Timeout muss >= 0 sein", ErrorKind::Invalid);
+  const auto retention = parseInt(trim(s.retentionDays));
+  if (!retention || *retention < 0) return fail("Aufbewahrungs-Tage muessen >= 0 sein", ErrorKind::Invalid);
+  const std::string from(trim(s.scheduleFrom)), to(trim(s.scheduleTo));
+  if (!validHHMM(from)) return fail("Zeitplan-Von muss Format HH:MM haben (z.B. 08:00)", ErrorKind::Invalid);
+  if (!validHHMM(to)) return fail("Zeitplan-Bis muss Format HH:MM haben (z.B. 18:00)", ErrorKind::Invalid);
+  std::vector<int64_t> days;
+  std::string_view rest = trim(s.scheduleDays);
+  for (;;) {
+    const size_t comma = rest.find(',');
+    const std::string_view piece = trim(rest.substr(0, comma));
+    if (!piece.empty()) {
+      const auto d = parseInt(piece);
+      if (!d || *d < 0 || *d > 6) {
+        return fail(fmt::format("Wochentag muss 0-6 sein (0=So): {}", Quote(piece)), ErrorKind::Invalid);
+      }
+      days.push_back(*d);
+    }
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+
+  config::Config c = state::Config();
+  c.IntervalSeconds = *interval;
+  c.JpegQuality = *quality;
+  c.ChangeThreshold = *threshold;
+  c.OutputDir = outputDir;
+  c.ScaleFactor = *scale;
+  c.StitchMonitors = s.stitch;
+  c.IdleTimeoutMinutes = *idle;
+  c.RetentionDays = *retention;
+  c.ScheduleEnabled = s.scheduleEnabled;
+  c.ScheduleFrom = from;
+  c.ScheduleTo = to;
+  c.ScheduleDays = std::move(days);
+  state::SetConfig(c);
+  if (auto st = config::Save(kSettingsFile, c); !st) return failWrap("Konnte nicht speichern", st.error());
+  // Waits while a running capture loop has not yet taken the previous one;
+  // once the loop has ended for good the channel drops the send at once.
+  state::ConfigCh.send(c);
+  if (c.RetentionDays > 0) startCleanup(c.RetentionDays);
+  return {};
+}
+
+void waitForSettingsCleanups() {
+  std::unique_lock lk(cleanupMu);
+  cleanupDone.wait(lk, [] { return cleanupsRunning == 0; });
+}
+
+void handleSettingsClicks(settingsState& s, const std::function<void()>& done) {
+  if (s.cancel.clicked()) {
+    s.save.clicked();  // both in one frame: leaving wins, nothing is stored
+    done();
+    return;
+  }
+  if (!s.save.clicked()) return;
+  if (auto st = applySettings(s); !st) {
+    s.errMsg = st.error().text();
+    return;
+  }
+  done();
+}
+
+}  // namespace kestrune::ui

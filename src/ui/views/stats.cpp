@@ -1,0 +1,99 @@
+#include "ui/views/stats.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace kestrune::ui {
+
+namespace {
+
+// 0001-01-01T00:00:00Z in Unix milliseconds.
+constexpr int64_t kYearOneMs = -62135596800000;
+
+void take(statsState& s, Result<std::vector<db::ProcessStat>> r) {
+  if (!r) {
+    s.loadErr = r.error().text();
+    return;
+  }
+  s.data = std::move(*r);
+  s.loadErr.clear();
+}
+
+}  // namespace
+
+statsState newStatsState() { return statsState{}; }
+
+TimePoint periodSince(int period, TimePoint now) {
+  switch (period) {
+    case PeriodToday: {
+      const LocalTime lt = ToLocal(now);
+      return LocalMidnight(lt.year, lt.month, lt.day);
+    }
+    case PeriodWeek:
+      return AddCalendarDays(now, -7);
+    default:
+      return FromUnixMs(kYearOneMs);
+  }
+}
+
+void load(statsState& s) { take(s, db::ProcessStats(periodSince(s.period, NowMs()))); }
+
+void startLoad(statsState& s) {
+  if (s.job.running()) {
+    s.reloadAfterJob = true;
+    return;
+  }
+  const TimePoint since = periodSince(s.period, NowMs());
+  s.job.start([since] { return db::ProcessStats(since); });
+}
+
+bool pollLoad(statsState& s) {
+  auto r = s.job.poll();
+  if (!r) return false;
+  take(s, std::move(*r));
+  // The period changed while the query ran: the shown rows must match it.
+  if (std::exchange(s.reloadAfterJob, false)) startLoad(s);
+  return true;
+}
+
+void handleStatsClicks(statsState& s) {
+  if (s.todayBtn.clicked()) {
+    s.period = PeriodToday;
+    startLoad(s);
+  }
+  if (s.weekBtn.clicked()) {
+    s.period = PeriodWeek;
+    startLoad(s);
+  }
+  if (s.allBtn.clicked()) {
+    s.period = PeriodAll;
+    startLoad(s);
+  }
+  if (s.refreshBtn.clicked()) startLoad(s);
+}
+
+std::string formatDuration(int64_t s) {
+  if (s < 60) return fmt::format("{}s", s);
+  if (s < 3600) return fmt::format("{}m", s / 60);
+  return fmt::format("{}h{:02d}m", s / 3600, (s % 3600) / 60);
+}
+
+std::string countText(int64_t count, int64_t intervalSeconds) {
+  return fmt::format("{}  {}", count, formatDuration(count * intervalSeconds));
+}
+
+float barWidth(int64_t count, int64_t maxCount, float innerWidth) {
+  double w = 0;
+  if (maxCount > 0) w = std::trunc(static_cast<double>(count) / static_cast<double>(maxCount) * innerWidth);
+  return static_cast<float>(std::max(w, 2.0));
+}
+
+Color barColor(size_t row) {
+  static constexpr Color colors[] = {rgba(0x4682DCFF), rgba(0x46BE82FF), rgba(0xDC8246FF), rgba(0xB446DCFF),
+                                     rgba(0xDCC83CFF)};
+  return colors[row % 5];
+}
+
+}  // namespace kestrune::ui

@@ -1,0 +1,61 @@
+// The statistics view: the most frequent programs of a period with their
+// counts, estimated screen time and bars relative to the first row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "common/timefmt.h"
+#include "db/db.h"
+#include "ui/theme.h"
+#include "ui/views/viewkit.h"
+
+namespace kestrune::ui {
+
+struct Frame;
+struct Box;
+
+enum Period { PeriodToday = 0, PeriodWeek = 1, PeriodAll = 2 };
+
+struct statsState {
+  int period = PeriodToday;
+  std::vector<db::ProcessStat> data;
+  std::string loadErr;
+  Clickable todayBtn;
+  Clickable weekBtn;
+  Clickable allBtn;
+  Clickable refreshBtn;
+  // A query over a long period runs beside the UI thread; a click while it
+  // runs queues one more load that starts when it ends.
+  Job<Result<std::vector<db::ProcessStat>>> job;
+  bool reloadAfterJob = false;
+};
+
+statsState newStatsState();
+
+// The lower bound of a period (ProcessStats counts shots strictly after it):
+// today's local midnight, the same clock time seven calendar days ago, or
+// the start of year 1.
+TimePoint periodSince(int period, TimePoint now);
+
+// Loads the current period now, on the calling thread.
+void load(statsState& s);
+// The same beside the UI thread; poll takes the result on a later frame and
+// tells whether it did.
+void startLoad(statsState& s);
+bool pollLoad(statsState& s);
+// The period and refresh clicks of the last frame.
+void handleStatsClicks(statsState& s);
+
+std::string formatDuration(int64_t seconds);
+// "%d  %s": the count and its estimated screen time at the interval.
+std::string countText(int64_t count, int64_t intervalSeconds);
+// The bar's width in whole pixels, at least 2.
+float barWidth(int64_t count, int64_t maxCount, float innerWidth);
+Color barColor(size_t row);
+
+void drawStats(Frame& f, statsState& s, const Box& area);
+
+}  // namespace kestrune::ui

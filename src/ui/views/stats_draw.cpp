@@ -1,0 +1,88 @@
+// Drawing the statistics view: the period buttons, then the list of
+// processes with count, estimated screen time and bar.
+#include <algorithm>
+#include <string>
+
+#include "state/state.h"
+#include "ui/trace.h"
+#include "ui/views/stats.h"
+#include "ui/views/viewdraw.h"
+#include "ui/widgets.h"
+
+namespace kestrune::ui {
+
+namespace {
+
+constexpr Color kUnselected = rgba(0x323232FF);
+
+bool periodBtn(Frame& f, const Box& b, std::string_view label, bool selected) {
+  return button(f, label, b, selected ? palette::button : kUnselected);
+}
+
+void press(Frame& f, Clickable& c) {
+  c.press();
+  f.animating = true;  // handled at the start of the next frame
+}
+
+}  // namespace
+
+void drawStats(Frame& f, statsState& s, const Box& area) {
+  pollLoad(s);
+  handleStatsClicks(s);
+  if (s.job.running()) f.animating = true;  // look again for the result
+
+  const float headerH = f.dp(16) + buttonHeight(f);
+  const auto parts = column(area, {rigid(headerH), flexed()});
+  const Box header = inset(parts[0], f.dp(8), f.dp(12), f.dp(8), f.dp(12));
+  const auto hdr = row(header, {rigid(buttonWidth(f, "Heute")), rigid(f.dp(4)), rigid(buttonWidth(f, "Woche")),
+                                rigid(f.dp(4)), rigid(buttonWidth(f, "Gesamt")), flexed(),
+                                rigid(buttonWidth(f, "Aktualisieren"))});
+  if (periodBtn(f, hdr[0], "Heute", s.period == PeriodToday)) press(f, s.todayBtn);
+  if (periodBtn(f, hdr[2], "Woche", s.period == PeriodWeek)) press(f, s.weekBtn);
+  if (periodBtn(f, hdr[4], "Gesamt", s.period == PeriodAll)) press(f, s.allBtn);
+  if (button(f, "Aktualisieren", hdr[6])) press(f, s.refreshBtn);
+
+  const Box content = parts[1];
+  if (!s.loadErr.empty()) {
+    const std::string msg = "Fehler: " + s.loadErr;
+    textCentered(f, TextSize::Base, palette::error, content, msg);
+    Trace("text", msg, content);
+    return;
+  }
+  if (s.data.empty()) {
+    const char* msg = s.job.running() ? "Wird geladen ..." : "Keine Daten im gewaehlten Zeitraum";
+    textCentered(f, TextSize::Base, palette::text, content, msg);
+    Trace("text", msg, content);
+    return;
+  }
+
+  // Row: margins 4/12 dp, the name wrapped beside the count text, a 3 dp
+  // gap, and a 12 dp bar line.
+  const float inner = scrollListInner(f, content) - f.dp(24);
+  const int64_t interval = state::Config().IntervalSeconds;
+  std::vector<std::string> counts(s.data.size());
+  std::vector<float> heights(s.data.size());
+  for (size_t i = 0; i < s.data.size(); ++i) {
+    counts[i] = countText(s.data[i].Count, interval);
+    const float nameW = inner - textWidth(f, TextSize::Small, counts[i]);
+    const float line = std::max(wrappedHeight(f, TextSize::Small, s.data[i].ProcessName, nameW),
+                                lineHeight(f, TextSize::Small));
+    heights[i] = f.dp(4) + line + f.dp(3) + f.dp(12) + f.dp(4);
+  }
+  const int64_t maxCount = s.data.front().Count;
+  scrollList(f, "stats", content, heights, [&](size_t i, const Box& b) {
+    const Box in = inset(b, f.dp(4), f.dp(12), f.dp(4), f.dp(12));
+    const auto rows = column(in, {flexed(), rigid(f.dp(3)), rigid(f.dp(12))});
+    const float countW = textWidth(f, TextSize::Small, counts[i]);
+    const auto line = row(rows[0], {flexed(), rigid(countW)});
+    const std::string& name = s.data[i].ProcessName;
+    const float nameH = wrappedHeight(f, TextSize::Small, name, line[0].w);
+    textWrapped(f, TextSize::Small, palette::lightOnWhite, middle(line[0], nameH), name);
+    textLeft(f, TextSize::Small, palette::secondary, line[1], counts[i]);
+    const float w = barWidth(s.data[i].Count, maxCount, rows[2].w);
+    fill(f, Box{rows[2].x, rows[2].y, w, rows[2].h}, barColor(i));
+    Trace("row", name + "  " + counts[i], b);
+  });
+}
+
+}  // namespace kestrune::ui

@@ -1,0 +1,178 @@
+#include "ui/views/vacuum.h"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "common/text.h"
+#include "db/db.h"
+#include "db/retention.h"
+
+namespace kestrune::ui {
+
+namespace {
+
+// The last millisecond of a day that starts at midnight, as a fixed length.
+constexpr int64_t kDayLessOneMs = 24LL * 60 * 60 * 1000 - 1;
+
+void setToDaysBack(vacuumState& v, TimePoint now, int days) {
+  const LocalTime lt = ToLocal(now);
+  clearDate(v.fromPick);
+  setDate(v.toPick, LocalMidnight(lt.year, lt.month, lt.day - days));
+}
+
+void showError(vacuumState& v, const std::string& msg) {
+  v.statusMsg = msg;
+  v.statusErr = true;
+}
+
+}  // namespace
+
+const std::vector<vacuumPreset>& vacuumPresets() {
+  static const std::vector<vacuumPreset> presets = {
+      {"Aelter als 30 Tage", [](vacuumState& v, TimePoint now) { setToDaysBack(v, now, 30); }},
+      {"Aelter als 90 Tage", [](vacuumState& v, TimePoint now) { setToDaysBack(v, now, 90); }},
+      {"Aelter als 1 Jahr",
+       [](vacuumState& v, TimePoint now) {
+         // Normalised like mktime: 29 February one year back is 1 March.
+         const LocalTime lt = ToLocal(now);
+         clearDate(v.fromPick);
+         setDate(v.toPick, LocalMidnight(lt.year - 1, lt.month, lt.day));
+       }},
+      {"Gesamter Zeitraum",
+       [](vacuumState& v, TimePoint) {
+         clearDate(v.fromPick);
+         clearDate(v.toPick);
+       }},
+  };
+  return presets;
+}
+
+vacuumState newVacuumState() {
+  vacuumState v;
+  loadTotals(v);
+  return v;
+}
+
+void loadTotals(vacuumState& v) {
+  if (auto t = db::Stats(); t) {
+    v.totalCount = t->Count;
+    v.totalSize = t->Bytes;
+  }
+}
+
+Result<std::pair<int64_t, int64_t>> rangeBounds(const vacuumState& v, TimePoint now) {
+  const int64_t from = v.fromPick.hasDate ? ToUnixMs(v.fromPick.t) : 0;
+  const int64_t to = v.toPick.hasDate ? ToUnixMs(v.toPick.t) + kDayLessOneMs : ToUnixMs(now);
+  if (to < from) return fail("'Von' liegt nach 'Bis'", ErrorKind::Invalid);
+  return std::pair{from, to};
+}
+
+void runPreview(vacuumState& v, TimePoint now) {
+  auto range = rangeBounds(v, now);
+  if (!range) {
+    showError(v, range.error().text());
+    v.previewDone = false;
+    return;
+  }
+  auto counted = db::CountRange(range->first, range->second);
+  if (!counted) {
+    showError(v, counted.error().text());
+    v.previewDone = false;
+    return;
+  }
+  v.previewCount = counted->Count;
+  v.previewSize = counted->Bytes;
+  v.previewDone = true;
+  v.confirming = false;
+  v.statusMsg.clear();
+}
+
+void handleVacuumClicks(vacuumState& v, TimePoint now) {
+  if (update(v.fromPick, now)) runPreview(v, now);
+  if (update(v.toPick, now)) runPreview(v, now);
+  const auto& presets = vacuumPresets();
+  for (size_t i = 0; i < kPresetCount; ++i) {
+    if (!v.presetBtns[i].clicked()) continue;
+    presets[i].apply(v, now);
+    v.fromPick.open = false;
+    v.toPick.open = false;
+    runPreview(v, now);
+  }
+  if (v.refreshBtn.clicked()) {
+    loadTotals(v);
+    v.previewDone = false;
+    v.confirming = false;
+    v.statusMsg.clear();
+  }
+  if (v.deleteBtn.clicked() && v.previewDone && v.previewCount > 0) v.confirming = true;
+  if (v.cancelBtn.clicked()) v.confirming = false;
+  const bool idle = v.busy == VacuumWork::None;
+  if (v.confirmBtn.clicked() && v.confirming && idle) {
+    v.previewDone = false;
+    v.confirming = false;
+    // Anew: an empty end now means the moment of this click.
+    auto range = rangeBounds(v, now);
+    if (!range) {
+      showError(v, range.error().text());
+    } else {
+      v.busy = VacuumWork::Delete;
+      v.statusMsg.clear();
+      v.job.start([r = *range] {
+        workResult w{VacuumWork::Delete, {}, 0};
+        if (auto n = db::DeleteRange(r.first, r.second); n) {
+          w.deleted = *n;
+        } else {
+          w.status = std::unexpected(n.error());
+        }
+        return w;
+      });
+    }
+  }
+  if (v.vacuumBtn.clicked() && v.busy == VacuumWork::None) {
+    v.busy = VacuumWork::Compact;
+    v.statusMsg.clear();
+    v.job.start([] { return workResult{VacuumWork::Compact, db::Vacuum(), 0}; });
+  }
+}
+
+bool pollWork(vacuumState& v) {
+  auto w = v.job.poll();
+  if (!w) return false;
+  v.busy = VacuumWork::None;
+  if (!w->status) {
+    showError(v, w->status.error().text());
+    return true;
+  }
+  v.statusMsg = w->work == VacuumWork::Delete ? fmt::format("{} Screenshots geloescht.", w->deleted)
+                                              : std::string("Datenbank komprimiert.");
+  v.statusErr = false;
+  loadTotals(v);
+  return true;
+}
+
+std::string busyText(const vacuumState& v) {
+  switch (v.busy) {
+    case VacuumWork::Delete:
+      return "Loesche Screenshots ...";
+    case VacuumWork::Compact:
+      return "Komprimiere Datenbank ...";
+    default:
+      return "";
+  }
+}
+
+std::string totalsLine(const vacuumState& v) {
+  return fmt::format("Gespeichert: {} Screenshots  -  {}", v.totalCount, FormatBytes(v.totalSize));
+}
+
+std::string retentionLine(int64_t days) {
+  if (days > 0) return fmt::format("Automatische Loeschung: aelter als {} Tage (taeglich)", days);
+  return "Automatische Loeschung: deaktiviert (siehe Einstellungen)";
+}
+
+std::string previewLine(const vacuumState& v) {
+  return fmt::format("Im Bereich: {} Screenshots  -  {}", v.previewCount, FormatBytes(v.previewSize));
+}
+
+}  // namespace kestrune::ui

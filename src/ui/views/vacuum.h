@@ -1,0 +1,85 @@
+// The clean-up panel: totals, the automatic-deletion setting, deleting a
+// chosen date range after a preview and a confirmation, and compacting the
+// database file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/error.h"
+#include "common/timefmt.h"
+#include "ui/views/datepicker.h"
+#include "ui/views/viewkit.h"
+
+namespace kestrune::ui {
+
+struct Frame;
+struct Box;
+struct vacuumState;
+
+struct vacuumPreset {
+  std::string label;
+  std::function<void(vacuumState&, TimePoint now)> apply;
+};
+// "Aelter als 30 Tage", "Aelter als 90 Tage", "Aelter als 1 Jahr",
+// "Gesamter Zeitraum".
+const std::vector<vacuumPreset>& vacuumPresets();
+inline constexpr size_t kPresetCount = 4;
+
+// What runs beside the UI thread: a deletion or a compaction.
+enum class VacuumWork { None, Delete, Compact };
+struct workResult {
+  VacuumWork work = VacuumWork::None;
+  Status status;
+  int64_t deleted = 0;
+};
+
+struct vacuumState {
+  datePicker fromPick;
+  datePicker toPick;
+  std::array<Clickable, kPresetCount> presetBtns;
+  Clickable deleteBtn;
+  Clickable confirmBtn;
+  Clickable cancelBtn;
+  Clickable vacuumBtn;
+  Clickable refreshBtn;
+  int64_t totalCount = 0;
+  int64_t totalSize = 0;
+  int64_t previewCount = 0;
+  int64_t previewSize = 0;
+  bool previewDone = false;
+  bool confirming = false;
+  std::string statusMsg;
+  bool statusErr = false;
+  VacuumWork busy = VacuumWork::None;
+  Job<workResult> job;
+};
+
+vacuumState newVacuumState();
+// The database's totals; a failure keeps the old ones and shows nothing.
+void loadTotals(vacuumState& v);
+
+// Inclusive Unix-millisecond bounds of the chosen days.
+Result<std::pair<int64_t, int64_t>> rangeBounds(const vacuumState& v, TimePoint now);
+void runPreview(vacuumState& v, TimePoint now);
+
+// The clicks of the last frame, in the panel's order. A confirmed deletion
+// and a compaction start beside the UI thread; further clicks on them are
+// ignored until that work has ended.
+void handleVacuumClicks(vacuumState& v, TimePoint now);
+// Takes the result of the work when it has ended; true when it did.
+bool pollWork(vacuumState& v);
+// The text shown while the work runs, empty when none runs.
+std::string busyText(const vacuumState& v);
+
+std::string totalsLine(const vacuumState& v);
+std::string retentionLine(int64_t retentionDays);
+std::string previewLine(const vacuumState& v);
+
+void drawVacuumPanel(Frame& f, vacuumState& v, const Box& area);
+
+}  // namespace kestrune::ui
