@@ -4,6 +4,7 @@
 //
 // Usage: icongen <output-dir>
 //   writes recording.ico, paused.ico, recording.png, paused.png, icons_data.cpp
+//   and app.ico (the program's icon: the recording artwork with a 256-pixel image)
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -175,17 +177,50 @@ Bytes icoImage(int size, const Bytes& rgba) {
   return b;
 }
 
-Bytes ico(bool paused) {
+void pngChunk(Bytes& out, const char* type, const Bytes& data) {
+  put32be(out, uint32_t(data.size()));
+  Bytes body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  put32be(out, uint32_t(crc32(0, body.data(), uInt(body.size()))));
+}
+
+Bytes png(int size, bool paused) {
+  Bytes rgba = render(size, paused);
+  Bytes raw;
+  for (int y = 0; y < size; ++y) {
+    raw.push_back(0);  // filter: none
+    raw.insert(raw.end(), rgba.begin() + y * size * 4, rgba.begin() + (y + 1) * size * 4);
+  }
+  uLongf zlen = compressBound(uLong(raw.size()));
+  Bytes z(zlen);
+  if (compress2(z.data(), &zlen, raw.data(), uLong(raw.size()), 9) != Z_OK) return {};
+  z.resize(zlen);
+
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Bytes ihdr;
+  put32be(ihdr, uint32_t(size));
+  put32be(ihdr, uint32_t(size));
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+  pngChunk(out, "IHDR", ihdr);
+  pngChunk(out, "IDAT", z);
+  pngChunk(out, "IEND", {});
+  return out;
+}
+
+// An ICO file of the sizes; a 256-pixel image goes in as PNG (its
+// directory entry says 0 for 256), the way Windows expects the large one.
+Bytes ico(std::span<const int> sizes, bool paused) {
   std::vector<Bytes> images;
-  for (int s : kSizes) images.push_back(icoImage(s, render(s, paused)));
+  for (int s : sizes) images.push_back(s >= 256 ? png(s, paused) : icoImage(s, render(s, paused)));
   Bytes b;
   put16(b, 0);
   put16(b, 1);  // icon
-  put16(b, uint16_t(kSizes.size()));
-  uint32_t offset = uint32_t(6 + 16 * kSizes.size());
-  for (size_t i = 0; i < kSizes.size(); ++i) {
-    b.push_back(uint8_t(kSizes[i]));
-    b.push_back(uint8_t(kSizes[i]));
+  put16(b, uint16_t(sizes.size()));
+  uint32_t offset = uint32_t(6 + 16 * sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    b.push_back(uint8_t(sizes[i] >= 256 ? 0 : sizes[i]));
+    b.push_back(uint8_t(sizes[i] >= 256 ? 0 : sizes[i]));
     b.push_back(0);  // no palette
     b.push_back(0);
     put16(b, 1);
@@ -196,37 +231,6 @@ Bytes ico(bool paused) {
   }
   for (const auto& img : images) b.insert(b.end(), img.begin(), img.end());
   return b;
-}
-
-void pngChunk(Bytes& out, const char* type, const Bytes& data) {
-  put32be(out, uint32_t(data.size()));
-  Bytes body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  out.insert(out.end(), body.begin(), body.end());
-  put32be(out, uint32_t(crc32(0, body.data(), uInt(body.size()))));
-}
-
-Bytes png(bool paused) {
-  Bytes rgba = render(kPngSize, paused);
-  Bytes raw;
-  for (int y = 0; y < kPngSize; ++y) {
-    raw.push_back(0);  // filter: none
-    raw.insert(raw.end(), rgba.begin() + y * kPngSize * 4, rgba.begin() + (y + 1) * kPngSize * 4);
-  }
-  uLongf zlen = compressBound(uLong(raw.size()));
-  Bytes z(zlen);
-  if (compress2(z.data(), &zlen, raw.data(), uLong(raw.size()), 9) != Z_OK) return {};
-  z.resize(zlen);
-
-  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  Bytes ihdr;
-  put32be(ihdr, kPngSize);
-  put32be(ihdr, kPngSize);
-  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
-  pngChunk(out, "IHDR", ihdr);
-  pngChunk(out, "IDAT", z);
-  pngChunk(out, "IEND", {});
-  return out;
 }
 
 bool writeFile(const std::string& path, const std::string& data) {
@@ -255,8 +259,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string dir = argv[1];
-  Bytes recIco = ico(false), pauseIco = ico(true), recPng = png(false), pausePng = png(true);
-  if (recPng.empty() || pausePng.empty()) {
+  // The program's own icon: the recording artwork with a 256-pixel image.
+  std::vector<int> appSizes(kSizes.begin(), kSizes.end());
+  appSizes.push_back(256);
+  Bytes recIco = ico(kSizes, false), pauseIco = ico(kSizes, true), appIco = ico(appSizes, false);
+  Bytes recPng = png(kPngSize, false), pausePng = png(kPngSize, true);
+  if (recPng.empty() || pausePng.empty() || appIco.empty()) {
     std::fprintf(stderr, "icongen: png compression failed\n");
     return 1;
   }
@@ -271,6 +279,7 @@ int main(int argc, char** argv) {
       "const IconData kPausedIcon = {\"kestrune-paused\", pauseIco, pausePng};\n\n"
       "}  // namespace kestrune::tray\n";
   bool ok = writeFile(dir + "/recording.ico", asText(recIco)) && writeFile(dir + "/paused.ico", asText(pauseIco)) &&
+            writeFile(dir + "/app.ico", asText(appIco)) &&
             writeFile(dir + "/recording.png", asText(recPng)) && writeFile(dir + "/paused.png", asText(pausePng)) &&
             writeFile(dir + "/icons_data.cpp", src);
   if (!ok) {

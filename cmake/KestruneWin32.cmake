@@ -1,22 +1,20 @@
-# The Windows build (cmake/mingw-w64.cmake). Debian ships no {fmt} for mingw,
-# so it is used header-only from Debian's headers, reached through a
-# build-local include directory that holds nothing but a link to them (the
-# host's /usr/include must stay out of a cross build).
-set(_fmt_include ${CMAKE_BINARY_DIR}/fmt-include)
-if(NOT EXISTS ${_fmt_include}/fmt/format.h)
-  if(NOT EXISTS /usr/include/fmt/format.h)
-    message(FATAL_ERROR "the Windows build uses {fmt} header-only from /usr/include/fmt (libfmt-dev)")
-  endif()
-  file(MAKE_DIRECTORY ${_fmt_include})
-  file(CREATE_LINK /usr/include/fmt ${_fmt_include}/fmt SYMBOLIC)
+# The Windows build (cmake/mingw-w64.cmake): its libraries come from
+# scripts/winlibs's cache. A missing one stops the configure step with the
+# way to get it.
+if(NOT KESTRUNE_WIN_CACHE OR NOT EXISTS "${KESTRUNE_WIN_CACHE}/use")
+  message(FATAL_ERROR "no cross-built libraries in '${KESTRUNE_WIN_CACHE}': run scripts/deps (scripts/winlibs)")
 endif()
-add_library(fmt::fmt INTERFACE IMPORTED)
-target_include_directories(fmt::fmt INTERFACE ${_fmt_include})
-target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
 
-# Windows 10 API level; no min/max macros.
-add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX)
+# Windows 10 API level; no min/max macros; mingw's localtime_r.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX _POSIX_THREAD_SAFE_FUNCTIONS)
 
-# The modules that build for Windows so far (no yaml-cpp, SQLite and the
-# rest for mingw yet).
-set(KESTRUNE_MODULES common eventlog platform)
+# libarchive as a static library needs its own define and zlib.
+find_package(ZLIB REQUIRED)
+find_package(LibArchive REQUIRED)
+set_property(TARGET LibArchive::LibArchive APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBARCHIVE_STATIC)
+set_property(TARGET LibArchive::LibArchive APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB bcrypt)
+
+# Every module but the main window, which joins once it builds here; until
+# then a stand-in keeps its two entry points.
+list(REMOVE_ITEM KESTRUNE_MODULES ui)
+add_subdirectory(${PROJECT_SOURCE_DIR}/src/ui/standin ${CMAKE_BINARY_DIR}/ui_standin)

@@ -18,11 +18,7 @@ LocalTime ToLocal(TimePoint t) {
   const int64_t secs = floorDiv(ms, 1000);
   const auto tt = static_cast<std::time_t>(secs);
   std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &tt);
-#else
   localtime_r(&tt, &tm);
-#endif
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                    tm.tm_sec, static_cast<int>(ms - secs * 1000), tm.tm_wday};
 }

@@ -1,10 +1,10 @@
 #include "db/retention.h"
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/file.h"
 #include "db/handle.h"
 #include "eventlog/eventlog.h"
 
@@ -196,9 +196,8 @@ Status Vacuum() {
   if (path.empty()) return fail("database is closed");
   const std::string compacted = path + "-compact";
   const auto removeCopy = [&] {
-    std::error_code ec;
-    std::filesystem::remove(compacted, ec);
-    std::filesystem::remove(compacted + "-journal", ec);
+    (void)file::Remove(compacted);
+    (void)file::Remove(compacted + "-journal");
   };
   removeCopy();  // left by an earlier run that ended half-way
   {

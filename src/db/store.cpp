@@ -1,15 +1,8 @@
 #include "db/db.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <utility>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
+#include "common/file.h"
 #include "db/handle.h"
 #include "db/queries.h"
 #include "eventlog/eventlog.h"
@@ -56,44 +49,6 @@ constexpr const char* kSchema =
     " jpeg_data BLOB NOT NULL);"
     "CREATE INDEX IF NOT EXISTS idx_ss_time ON screenshots(captured_at);";
 
-// Creates the directory chain, each new level private to the user (the
-// directory holds screen contents).
-Status createDirs(const std::filesystem::path& dir) {
-#ifdef _WIN32
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return fail(Error("mkdir " + dir.string() + ": " + ec.message(), ErrorKind::Io, ec.value()));
-  return {};
-#else
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return failErrno("mkdir " + dir.string(), ENOTDIR);
-  }
-  const auto parent = dir.parent_path();
-  if (!parent.empty() && parent != dir) {
-    if (auto s = createDirs(parent); !s) return s;
-  }
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return failErrno("mkdir " + dir.string(), errno);
-  return {};
-#endif
-}
-
-// A new database file and SQLite's companion files (which copy its mode) are
-// created readable by the user only.
-Status createPrivateFile(const std::filesystem::path& path) {
-#ifndef _WIN32
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::close(fd);
-  } else if (errno != EEXIST) {
-    return failErrno("open " + path.string(), errno);
-  }
-#else
-  (void)path;
-#endif
-  return {};
-}
 
 Result<int64_t> intColumn(const sqlite::Statement& st, int col, const char* name) {
   if (st.columnType(col) == SQLITE_INTEGER) return st.columnInt64(col);
@@ -292,16 +247,14 @@ Status adoptCompacted(Locked locked, const std::string& compacted) {
   Handle& h = handle();
   const std::string path = h.path;
   h.conn.reset();  // the last connection: SQLite folds its log into the file and removes it
-  std::error_code ec;
-  std::filesystem::rename(compacted, path, ec);
+  const Status renamed = file::Rename(compacted, path);
   auto reopened = openFile(path);
   if (!reopened) {
     h.path.clear();
     return fail(Error::wrap("datenbank nach komprimierung oeffnen", reopened.error()));
   }
   h.conn = std::move(*reopened);
-  if (ec) return fail(Error("rename " + compacted + ": " + ec.message(), ErrorKind::Io, ec.value()));
-  return {};
+  return renamed;
 }
 
 Status deleteOrphanedSessions(sqlite::Connection& conn) {
@@ -316,18 +269,19 @@ Status deleteOrphanedSessions(sqlite::Connection& conn) {
 }  // namespace detail
 
 Status Open(const std::string& outputDir) {
-  const std::filesystem::path dir(outputDir);
-  if (auto s = createDirs(dir); !s) return s;
-  const auto path = dir / kFileName;
-  if (auto s = createPrivateFile(path); !s) return s;
+  // The directory holds screen contents; a new database file and SQLite's
+  // companion files (which copy its mode) are readable by the user only.
+  if (auto s = file::CreatePrivateDirs(outputDir); !s) return s;
+  const std::string path = file::Join(outputDir, kFileName);
+  if (auto s = file::EnsurePrivateFile(path); !s) return s;
 
-  auto conn = openFile(path.string());
+  auto conn = openFile(path);
   if (!conn) return fail(conn.error());
 
   Handle& h = handle();
   detail::Turn turn(h.turn);
   h.conn = std::move(*conn);  // a second Open replaces (and closes) the first
-  h.path = path.string();
+  h.path = path;
   return {};
 }
 

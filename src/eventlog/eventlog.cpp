@@ -1,58 +1,30 @@
 #include "eventlog/eventlog.h"
 
 #include <deque>
-#include <filesystem>
 #include <mutex>
 
-#ifdef _WIN32
-#include <cstdio>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "common/file.h"
 
 namespace kestrune::eventlog {
 
 namespace {
 std::mutex mu;
 std::deque<Entry> entries;
-#ifdef _WIN32
-std::FILE* file = nullptr;
-#else
-int fd = -1;
-#endif
+// Never destroyed: threads may still log while the process ends.
+file::File& logFile = *new file::File;
 
 void writeLocked(const std::string& line) {
-#ifdef _WIN32
-  if (file != nullptr) {
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fflush(file);
-  }
-#else
-  if (fd < 0) return;
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;  // a failed write is ignored; the entry is in the list
-    }
-    done += static_cast<size_t>(n);
-  }
-#endif
+  // A failed write is ignored; the entry is in the list.
+  if (logFile.IsOpen()) (void)logFile.WriteAll(line);
 }
 }  // namespace
 
 void Init(const std::string& outputDir) {
-  const std::string path = (std::filesystem::path(outputDir) / kFileName).string();
+  const std::string path = file::Join(outputDir, kFileName);
   std::lock_guard lk(mu);
-#ifdef _WIN32
-  if (file == nullptr) file = std::fopen(path.c_str(), "ab");
-#else
-  if (fd >= 0) return;
+  if (logFile.IsOpen()) return;
   // The log holds window titles: private to the user.
-  fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-#endif
+  if (auto f = file::OpenAppend(path)) logFile = std::move(*f);
 }
 
 void AddText(std::string msg) {
@@ -78,13 +50,7 @@ std::string FormatLine(const Entry& e) { return fmt::format("[{}] {}\n", FormatL
 void ResetForTest() {
   std::lock_guard lk(mu);
   entries.clear();
-#ifdef _WIN32
-  if (file != nullptr) std::fclose(file);
-  file = nullptr;
-#else
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-#endif
+  (void)logFile.Close();
 }
 
 }  // namespace kestrune::eventlog

@@ -3,19 +3,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <io.h>
-#endif
-
+#include "common/file.h"
 #include "eventlog/eventlog.h"
 
 namespace kestrune::zipexport {
@@ -44,29 +37,17 @@ Error archiveError(archive* a) {
   return Error(std::move(msg), ErrorKind::Io, err);
 }
 
-struct OpenedFile {
-  int fd;
-  std::string path;
-};
-
 // Exclusive creation: a second export in the same second, or a name left by
 // an earlier run, gets "_2", "_3", ... instead of overwriting that archive.
-Result<OpenedFile> createArchiveFile(const std::filesystem::path& dir, const std::string& stamp) {
-#ifdef _WIN32
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-#else
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-#endif
+// The archive holds screen contents: private to the user.
+Result<file::File> createArchiveFile(const std::string& dir, const std::string& stamp) {
   for (int i = 1; i <= kMaxNameTries; ++i) {
     const std::string name =
         i == 1 ? fmt::format("export_{}.zip", stamp) : fmt::format("export_{}_{}.zip", stamp, i);
-    std::string path = (dir / name).string();
-    // The archive holds screen contents: private to the user.
-    const int fd = ::open(path.c_str(), kFlags, 0600);
-    if (fd >= 0) return OpenedFile{fd, std::move(path)};
-    if (errno != EEXIST) return failErrno("open " + path, errno);
+    auto f = file::CreateNew(file::Join(dir, name));
+    if (f || !f.error().is(ErrorKind::AlreadyExists)) return f;
   }
-  return fail(fmt::format("open {}: no free archive name", (dir / ("export_" + stamp + ".zip")).string()),
+  return fail(fmt::format("open {}: no free archive name", file::Join(dir, "export_" + stamp + ".zip")),
               ErrorKind::AlreadyExists);
 }
 
@@ -78,23 +59,14 @@ constexpr size_t kZip64Entries = 65535;
 // output is dropped; libarchive itself is told every write succeeded, because
 // after a reported failure it leaks the open entry's compressor.
 struct Sink {
-  int fd;
-  const std::string& path;
+  file::File& file;
   std::optional<Error> failure;
 };
 
 la_ssize_t sinkWrite(archive*, void* data, const void* buf, size_t len) {
   auto* sink = static_cast<Sink*>(data);
-  const auto* p = static_cast<const char*>(buf);
-  size_t done = 0;
-  while (!sink->failure && done < len) {
-    const auto n = ::write(sink->fd, p + done, len - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink->failure = Error::fromErrno("write " + sink->path, n < 0 ? errno : EIO);
-      break;
-    }
-    done += static_cast<size_t>(n);
+  if (!sink->failure) {
+    if (auto s = sink->file.WriteAll({static_cast<const char*>(buf), len}); !s) sink->failure = s.error();
   }
   return static_cast<la_ssize_t>(len);
 }
@@ -144,8 +116,8 @@ Result<EntryResult> writeEntry(archive* a, const db::Screenshot& shot) {
 }
 
 // Writes every entry and the central directory; the count of entries.
-Result<int64_t> writeArchive(int fd, const std::string& path, const std::vector<db::Screenshot>& shots) {
-  Sink sink{fd, path, std::nullopt};
+Result<int64_t> writeArchive(file::File& out, const std::vector<db::Screenshot>& shots) {
+  Sink sink{out, std::nullopt};
   auto a = startWriter(sink, shots.size());
   if (!a) return fail(a.error());
   int64_t exported = 0;
@@ -195,24 +167,24 @@ Result<std::string> exportAll(const std::string& outputDir) {
     return fail("keine Screenshots vorhanden", ErrorKind::NoRows);
   }
 
-  auto file = createArchiveFile(outputDir, stamp);
-  if (!file) {
-    eventlog::Add("ZIP-Export: Datei erstellen fehlgeschlagen: {}", file.error());
-    return failWrap("Datei erstellen fehlgeschlagen", file.error());
+  auto out = createArchiveFile(outputDir, stamp);
+  if (!out) {
+    eventlog::Add("ZIP-Export: Datei erstellen fehlgeschlagen: {}", out.error());
+    return failWrap("Datei erstellen fehlgeschlagen", out.error());
   }
 
-  auto written = writeArchive(file->fd, file->path, *shots);
-  Status closed{};
-  if (::close(file->fd) != 0) closed = failErrno("close " + file->path, errno);
+  const std::string path = out->Path();
+  auto written = writeArchive(*out, *shots);
+  const Status closed = out->Close();
   if (written && !closed) written = std::unexpected(closed.error());
   if (!written) {
     // A half-written archive would look like a complete one to the user.
-    ::unlink(file->path.c_str());
+    (void)file::Remove(path);
     eventlog::Add("ZIP-Export: Schreiben fehlgeschlagen: {}", written.error());
     return failWrap("Schreiben fehlgeschlagen", written.error());
   }
-  eventlog::Add("ZIP-Export: {} Screenshots -> {}", *written, file->path);
-  return file->path;
+  eventlog::Add("ZIP-Export: {} Screenshots -> {}", *written, path);
+  return path;
 }
 
 void ZIPAll(const std::string& outputDir) {

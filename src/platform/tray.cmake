@@ -1,9 +1,15 @@
-# The tray service: ayatana AppIndicator over GTK 3 on Linux.
+# The tray service: the shared half (tray.cpp) over ayatana AppIndicator on
+# GTK 3 (Linux) or Shell_NotifyIconW (Windows).
 if(NOT WIN32)
   pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
   pkg_check_modules(TRAY_X11 REQUIRED IMPORTED_TARGET x11)
   kestrune_library(platform_tray
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/x11/tray_gtk.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tray.cpp ${CMAKE_CURRENT_LIST_DIR}/x11/tray_gtk.cpp
     LINKS kestrune::common
     PRIVATE_LINKS PkgConfig::APPINDICATOR PkgConfig::TRAY_X11)
+else()
+  kestrune_library(platform_tray
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tray.cpp ${CMAKE_CURRENT_LIST_DIR}/win32/tray.cpp
+    LINKS kestrune::common
+    PRIVATE_LINKS kestrune::platform shell32 user32)
 endif()

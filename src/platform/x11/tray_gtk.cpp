@@ -3,8 +3,8 @@
 // falls back to an XEmbed icon (GtkStatusIcon) otherwise; we hook that
 // fallback to give the XEmbed icon the tooltip and a menu on either click.
 //
-// Every GTK call runs on the thread inside Run. Other threads change the
-// records below under mu and post a closure to the main loop.
+// Every GTK call runs on the thread inside Run (the shared half in
+// ../tray.cpp posts each change here).
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -15,17 +15,15 @@
 #include <unistd.h>
 #undef Status  // Xlib's macro would hide our Status type
 
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/tray.h"
+#include "platform/tray_backend.h"
 
 // GtkStatusIcon is deprecated in GTK 3 but is the XEmbed icon that the
 // indicator itself falls back to.
@@ -35,83 +33,21 @@ namespace kestrune::platform::tray {
 
 namespace {
 
-struct ItemRec {
-  std::unique_ptr<Item> item;
-  bool separator = false;
-  std::string title;
-  bool disabled = false;
-  GtkWidget* widget = nullptr;  // main thread only
-};
-
-std::mutex mu;  // guards the records; never held while calling GTK or out
-std::vector<ItemRec> items;
-std::string tooltip;
-std::string title = "Kestrune";
-std::string iconName;
+std::mutex mu;  // guards iconDir
 std::string iconDir;
-Callbacks callbacks;
-bool looping = false;  // Run's main loop is running
-bool quitting = false;
-bool quitDone = false;
-std::condition_variable quitCv;
-
-std::once_flag exitOnce;
 
 // Main thread only.
 AppIndicator* indicator = nullptr;
 GtkWidget* menu = nullptr;
+std::vector<GtkWidget*> widgets;  // by item id; null for separators until added
 GtkStatusIcon* statusIcon = nullptr;
 GtkStatusIcon* (*originalFallback)(AppIndicator*) = nullptr;
 
-void runExit() {
-  std::call_once(exitOnce, [] {
-    std::function<void()> cb;
-    {
-      std::lock_guard lk(mu);
-      cb = callbacks.onExit;
-    }
-    if (cb) cb();
-  });
-}
-
-// Runs f on the main loop, in posting order.
-void post(std::function<void()> f) {
-  auto* heap = new std::function<void()>(std::move(f));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
-
-std::string shownTitle() {
-  std::lock_guard lk(mu);
-  return tooltip.empty() ? title : tooltip;
-}
-
 void applyTooltip() {
-  std::string t = shownTitle();
+  std::string t = ShownTooltip();
   // The indicator has no tooltip of its own; hosts show its title instead.
   if (indicator) app_indicator_set_title(indicator, t.c_str());
   if (statusIcon) gtk_status_icon_set_tooltip_text(statusIcon, t.c_str());
-}
-
-void applyItem(int id) {
-  std::string t;
-  bool disabled = false;
-  GtkWidget* w = nullptr;
-  {
-    std::lock_guard lk(mu);
-    const ItemRec& r = items[size_t(id)];
-    t = r.title;
-    disabled = r.disabled;
-    w = r.widget;
-  }
-  if (!w) return;
-  gtk_menu_item_set_label(GTK_MENU_ITEM(w), t.c_str());
-  gtk_widget_set_sensitive(w, !disabled);
 }
 
 void popupMenu() {
@@ -143,43 +79,19 @@ void hookFallback() {
   };
 }
 
-// On the main thread: hide the icon, run the exit callback, end the loop.
-void doQuit() {
-  if (indicator) app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
-  if (statusIcon) gtk_status_icon_set_visible(statusIcon, FALSE);
-  // Let the host see the icon go before the process ends.
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-  runExit();
-  gtk_main_quit();
-  {
-    std::lock_guard lk(mu);
-    quitDone = true;
-  }
-  quitCv.notify_all();
-}
-
 // The X server went away (display closed, session over). Xlib expects this
 // handler not to return; end the process cleanly instead of crashing.
 int onIoError(Display*) {
   static std::once_flag once;
   std::call_once(once, [] {
-    runExit();
+    RunExit();
     _exit(0);
   });
   for (;;) pause();  // another thread is already ending the process
 }
 
 gboolean onSignal(gpointer) {
-  std::function<void()> cb;
-  {
-    std::lock_guard lk(mu);
-    cb = callbacks.onQuitRequest;
-  }
-  if (cb) {
-    cb();
-  } else {
-    doQuit();
-  }
+  QuitRequested();
   return G_SOURCE_CONTINUE;
 }
 
@@ -227,45 +139,71 @@ void DeferQuitRequests() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void Item::SetTitle(std::string t) {
-  {
-    std::lock_guard lk(mu);
-    items[size_t(id_)].title = std::move(t);
+namespace backend {
+
+// Runs f on the main loop, in posting order.
+void Post(std::function<void()> f) {
+  auto* heap = new std::function<void()>(std::move(f));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+bool OnLoopThread() { return g_main_context_is_owner(g_main_context_default()); }
+
+void ItemChanged(int id) {
+  if (size_t(id) >= widgets.size() || !widgets[size_t(id)]) return;
+  const ItemState st = ItemAt(id);
+  if (st.separator) return;
+  gtk_menu_item_set_label(GTK_MENU_ITEM(widgets[size_t(id)]), st.title.c_str());
+  gtk_widget_set_sensitive(widgets[size_t(id)], !st.disabled);
+}
+
+void ItemAdded(int id) {
+  const ItemState st = ItemAt(id);
+  GtkWidget* w = nullptr;
+  if (st.separator) {
+    w = gtk_separator_menu_item_new();
+  } else {
+    w = gtk_menu_item_new_with_label(st.title.c_str());
+    g_signal_connect(w, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
+                       static_cast<Item*>(p)->Clicked().trySend(Signal{});
+                     }),
+                     st.item);
   }
-  int id = id_;
-  post([id] { applyItem(id); });
+  if (widgets.size() <= size_t(id)) widgets.resize(size_t(id) + 1, nullptr);
+  widgets[size_t(id)] = w;
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
+  gtk_widget_show(w);
+  ItemChanged(id);
 }
 
-void Item::SetDisabled(bool d) {
-  {
-    std::lock_guard lk(mu);
-    items[size_t(id_)].disabled = d;
-  }
-  int id = id_;
-  post([id] { applyItem(id); });
+void TooltipChanged() { applyTooltip(); }
+
+void IconChanged(const Icon& icon) {
+  const std::string path = writeIconFile(icon);
+  const std::string name(icon.name);
+  if (indicator) app_indicator_set_icon_full(indicator, name.c_str(), "Kestrune");
+  if (statusIcon && !path.empty()) gtk_status_icon_set_from_file(statusIcon, path.c_str());
 }
 
-std::string Item::Title() const {
-  std::lock_guard lk(mu);
-  return items[size_t(id_)].title;
+void HideIcon() {
+  if (indicator) app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
+  if (statusIcon) gtk_status_icon_set_visible(statusIcon, FALSE);
+  // Let the host see the icon go before the process ends.
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
-bool Item::Disabled() const {
-  std::lock_guard lk(mu);
-  return items[size_t(id_)].disabled;
-}
+void EndLoop() { gtk_main_quit(); }
 
-Status Run(Callbacks cbs) {
-  {
-    std::lock_guard lk(mu);
-    callbacks = std::move(cbs);
-  }
+Status Run() {
   // Xlib is shared between GTK and the program's own X threads.
   XInitThreads();
-  if (!gtk_init_check(nullptr, nullptr)) {
-    runExit();
-    return fail("tray: keine Verbindung zum Display");
-  }
+  if (!gtk_init_check(nullptr, nullptr)) return fail("tray: keine Verbindung zum Display");
   XSetIOErrorHandler(onIoError);
 
   gchar* dir = g_dir_make_tmp("kestrune-tray-XXXXXX", nullptr);
@@ -295,29 +233,11 @@ Status Run(Callbacks cbs) {
   sigset_t quitSignals = quitSignalSet();
   pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
 
-  bool quitEarly = false;
-  std::function<void()> ready;
-  {
-    std::lock_guard lk(mu);
-    looping = true;
-    quitEarly = quitting;
-    ready = callbacks.onReady;
-  }
-  if (quitEarly) {
-    post(doQuit);
-  } else if (ready) {
-    // Once the loop runs, the icon exists: start the ready callback then.
-    post([ready] { std::thread(ready).detach(); });
-  }
+  // Once the loop runs, the icon exists: the ready callback starts then.
+  Post(LoopStarting);
   gtk_main();
 
-  {
-    std::lock_guard lk(mu);
-    looping = false;
-    quitDone = true;
-  }
-  quitCv.notify_all();
-  runExit();  // the session ended without a quit
+  LoopEnded();
   if (dir) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -326,123 +246,6 @@ Status Run(Callbacks cbs) {
   return {};
 }
 
-void SetIcon(const Icon& icon) {
-  std::string path = writeIconFile(icon);
-  std::string name(icon.name);
-  {
-    std::lock_guard lk(mu);
-    iconName = name;
-  }
-  post([name, path] {
-    if (indicator) app_indicator_set_icon_full(indicator, name.c_str(), "Kestrune");
-    if (statusIcon && !path.empty()) gtk_status_icon_set_from_file(statusIcon, path.c_str());
-  });
-}
-
-void SetTooltip(std::string text) {
-  {
-    std::lock_guard lk(mu);
-    tooltip = std::move(text);
-  }
-  post(applyTooltip);
-}
-
-void SetTitle(std::string text) {
-  {
-    std::lock_guard lk(mu);
-    title = std::move(text);
-  }
-  post(applyTooltip);
-}
-
-Item* AddMenuItem(std::string t, std::string /*tooltip: menus here show none*/) {
-  Item* it = nullptr;
-  int id = 0;
-  {
-    std::lock_guard lk(mu);
-    id = int(items.size());
-    ItemRec r;
-    r.item = std::make_unique<Item>(id);
-    r.title = std::move(t);
-    it = r.item.get();
-    items.push_back(std::move(r));
-  }
-  post([id, it] {
-    std::string label;
-    {
-      std::lock_guard lk(mu);
-      label = items[size_t(id)].title;
-    }
-    GtkWidget* w = gtk_menu_item_new_with_label(label.c_str());
-    g_signal_connect(w, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
-                       static_cast<Item*>(p)->Clicked().trySend(Signal{});
-                     }),
-                     it);
-    {
-      std::lock_guard lk(mu);
-      items[size_t(id)].widget = w;
-    }
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
-    gtk_widget_show(w);
-    applyItem(id);
-  });
-  return it;
-}
-
-void AddSeparator() {
-  int id = 0;
-  {
-    std::lock_guard lk(mu);
-    id = int(items.size());
-    ItemRec r;
-    r.item = std::make_unique<Item>(id);
-    r.separator = true;
-    items.push_back(std::move(r));
-  }
-  post([] {
-    GtkWidget* w = gtk_separator_menu_item_new();
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
-    gtk_widget_show(w);
-  });
-}
-
-void Quit() {
-  bool onLoop = g_main_context_is_owner(g_main_context_default());
-  std::unique_lock lk(mu);
-  if (quitting) {
-    // A second request on the loop's own thread (another signal while the
-    // first quit runs) must not wait for the quit further up its stack.
-    if (onLoop) return;
-    quitCv.wait(lk, [] { return quitDone || !looping; });
-    lk.unlock();
-    runExit();
-    return;
-  }
-  quitting = true;
-  if (!looping) {
-    // No loop to end (Run not started yet, or already over).
-    lk.unlock();
-    runExit();
-    return;
-  }
-  lk.unlock();
-  if (onLoop) {
-    doQuit();
-    return;
-  }
-  post(doQuit);
-  lk.lock();
-  quitCv.wait(lk, [] { return quitDone; });
-}
-
-std::string Tooltip() {
-  std::lock_guard lk(mu);
-  return tooltip;
-}
-
-std::string IconName() {
-  std::lock_guard lk(mu);
-  return iconName;
-}
+}  // namespace backend
 
 }  // namespace kestrune::platform::tray

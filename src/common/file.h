@@ -1,0 +1,71 @@
+// The file operations the modules need, behind one small interface so that
+// they hold no system-specific code (file_posix.cpp, file_win32.cpp; the
+// build picks one). Every path is UTF-8 text; on Windows it becomes UTF-16
+// only at the system call. New directories and files are private to the
+// user: they hold screen contents and window titles (mode 0700/0600 on POSIX;
+// on Windows they inherit the user's profile permissions).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+
+namespace kestrune::file {
+
+// A path from UTF-8 text and back, whatever the system's narrow code page.
+std::filesystem::path FromUtf8(std::string_view utf8);
+std::string ToUtf8(const std::filesystem::path& path);
+// dir / name, as UTF-8.
+std::string Join(std::string_view dir, std::string_view name);
+
+// An open file for writing; closed on destruction (errors then ignored).
+class File {
+ public:
+  File() = default;
+  File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool IsOpen() const { return handle_ != kClosed; }
+  const std::string& Path() const { return path_; }
+
+  // Writes all of data or reports why not ("write <path>: ...").
+  Status WriteAll(std::string_view data);
+  Status Sync();
+  // Reports a failed close; the file is closed afterwards either way.
+  Status Close();
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;
+  std::string path_;
+};
+
+// Opens path for appending, creating it private when missing.
+Result<File> OpenAppend(const std::string& path);
+// Creates a new private file; ErrorKind::AlreadyExists when the name is taken.
+Result<File> CreateNew(const std::string& path);
+// Creates path as an empty private file when it does not exist yet.
+Status EnsurePrivateFile(const std::string& path);
+// Creates dir and its missing parents, each new level private.
+Status CreatePrivateDirs(const std::string& dir);
+// Reads a whole file; ErrorKind::Invalid when it is larger than maxBytes.
+Result<std::string> ReadAll(const std::string& path, int64_t maxBytes);
+// Writes data to a temporary file beside path and moves it over path, so that
+// readers see the old or the new content, never a part. A replaced file keeps
+// its permissions; a new one is readable by everyone (POSIX 0644).
+Status ReplaceAtomically(const std::string& path, std::string_view data);
+// Moves from over to, replacing a file there, in one step.
+Status Rename(const std::string& from, const std::string& to);
+// Removes a file; a missing file is no error.
+Status Remove(const std::string& path);
+// Bytes free for the user on the file system that holds path.
+Result<uint64_t> FreeSpace(const std::string& path);
+
+}  // namespace kestrune::file

@@ -1,0 +1,156 @@
+// The file interface on POSIX systems.
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "common/file.h"
+
+namespace kestrune::file {
+
+namespace {
+
+int fdOf(std::intptr_t h) { return static_cast<int>(h); }
+
+Result<File> openFile(const std::string& path, int flags, std::string_view what) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+  if (fd < 0) return failErrno(fmt::format("{} {}", what, path), errno);
+  return File(fd, path);
+}
+
+Status writeAll(int fd, std::string_view data, const std::string& path) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failErrno("write " + path, n < 0 ? errno : EIO);
+    done += static_cast<size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+Status File::WriteAll(std::string_view data) {
+  if (!IsOpen()) return failErrno("write " + path_, EBADF);
+  return writeAll(fdOf(handle_), data, path_);
+}
+
+Status File::Sync() {
+  if (!IsOpen()) return failErrno("sync " + path_, EBADF);
+  if (::fsync(fdOf(handle_)) != 0) return failErrno("sync " + path_, errno);
+  return {};
+}
+
+Status File::Close() {
+  if (!IsOpen()) return {};
+  const int fd = fdOf(std::exchange(handle_, kClosed));
+  if (::close(fd) != 0) return failErrno("close " + path_, errno);
+  return {};
+}
+
+Result<File> OpenAppend(const std::string& path) { return openFile(path, O_WRONLY | O_APPEND | O_CREAT, "open"); }
+
+Result<File> CreateNew(const std::string& path) { return openFile(path, O_WRONLY | O_CREAT | O_EXCL, "open"); }
+
+Status EnsurePrivateFile(const std::string& path) {
+  auto f = CreateNew(path);
+  if (!f && !f.error().is(ErrorKind::AlreadyExists)) return fail(f.error());
+  return {};
+}
+
+Status CreatePrivateDirs(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return failErrno("mkdir " + dir, ENOTDIR);
+  }
+  const std::string parent = FromUtf8(dir).parent_path().string();
+  if (!parent.empty() && parent != dir) {
+    if (auto s = CreatePrivateDirs(parent); !s) return s;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return failErrno("mkdir " + dir, errno);
+  return {};
+}
+
+Result<std::string> ReadAll(const std::string& path, int64_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failErrno("open " + path, errno);
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // A directory opens fine but cannot be read.
+      const int err = errno;
+      ::close(fd);
+      return failErrno("read " + path, err);
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (static_cast<int64_t>(text.size()) > maxBytes) {
+      ::close(fd);
+      return fail(fmt::format("read {}: file larger than {} bytes", path, maxBytes), ErrorKind::Invalid);
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+Status ReplaceAtomically(const std::string& path, std::string_view data) {
+  const std::filesystem::path target = FromUtf8(path);
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  mode_t mode = 0644;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+
+  std::string tmp = (dir / fmt::format(".{}.tmp-XXXXXX", target.filename().string())).string();
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return failErrno(fmt::format("create temporary file in {}", dir.string()), errno);
+  auto abandon = [&](std::string_view what, int err) -> Status {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return failErrno(fmt::format("{} {}", what, path), err);
+  };
+  if (::fchmod(fd, mode) != 0) return abandon("chmod", errno);
+  if (auto s = writeAll(fd, data, path); !s) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return s;
+  }
+  if (::fsync(fd) != 0) return abandon("sync", errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return failErrno(fmt::format("close {}", path), err);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return failErrno(fmt::format("rename {}", path), err);
+  }
+  return {};
+}
+
+Status Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return failErrno("rename " + from, errno);
+  return {};
+}
+
+Status Remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failErrno("remove " + path, errno);
+  return {};
+}
+
+Result<uint64_t> FreeSpace(const std::string& path) {
+  struct statvfs vfs {};
+  if (::statvfs(path.c_str(), &vfs) != 0) return failErrno("statvfs " + path, errno);
+  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+}  // namespace kestrune::file

@@ -1,0 +1,185 @@
+// The file interface on Windows: UTF-8 paths become UTF-16 at each call.
+#include <windows.h>
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "common/file.h"
+
+namespace kestrune::file {
+
+namespace {
+
+HANDLE handleOf(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// "context: <system text>", with the kind the callers ask for.
+Error systemError(std::string_view context, DWORD code) {
+  ErrorKind kind = ErrorKind::Io;
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) kind = ErrorKind::NotFound;
+  if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) kind = ErrorKind::AlreadyExists;
+  std::string msg = std::system_category().message(static_cast<int>(code));
+  while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ' || msg.back() == '.')) {
+    msg.pop_back();
+  }
+  return Error(fmt::format("{}: {}", context, msg), kind, static_cast<int>(code));
+}
+
+std::unexpected<Error> failLast(std::string_view context) {
+  return std::unexpected<Error>(systemError(context, GetLastError()));
+}
+
+Result<std::wstring> wide(const std::string& path) {
+  if (path.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                                    nullptr, 0);
+  if (n <= 0) return fail(fmt::format("path {}: not valid UTF-8", path), ErrorKind::Invalid);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), w.data(), n);
+  return w;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+Result<File> openFile(const std::string& path, DWORD access, DWORD disposition) {
+  auto w = wide(path);
+  if (!w) return fail(w.error());
+  const HANDLE h = CreateFileW(w->c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failLast("open " + path);
+  return File(reinterpret_cast<std::intptr_t>(h), path);
+}
+
+Status writeAll(HANDLE h, std::string_view data, const std::string& path) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(h, data.data() + done, chunk, &n, nullptr)) return failLast("write " + path);
+    if (n == 0) return fail(Error("write " + path + ": nothing written", ErrorKind::Io));
+    done += n;
+  }
+  return {};
+}
+
+}  // namespace
+
+Status File::WriteAll(std::string_view data) {
+  if (!IsOpen()) return fail(Error("write " + path_ + ": file is closed", ErrorKind::Io));
+  return writeAll(handleOf(handle_), data, path_);
+}
+
+Status File::Sync() {
+  if (!IsOpen()) return fail(Error("sync " + path_ + ": file is closed", ErrorKind::Io));
+  if (!FlushFileBuffers(handleOf(handle_))) return failLast("sync " + path_);
+  return {};
+}
+
+Status File::Close() {
+  if (!IsOpen()) return {};
+  if (!CloseHandle(handleOf(std::exchange(handle_, kClosed)))) return failLast("close " + path_);
+  return {};
+}
+
+// FILE_APPEND_DATA alone makes every write go to the end, like O_APPEND.
+Result<File> OpenAppend(const std::string& path) { return openFile(path, FILE_APPEND_DATA, OPEN_ALWAYS); }
+
+Result<File> CreateNew(const std::string& path) { return openFile(path, GENERIC_WRITE, CREATE_NEW); }
+
+Status EnsurePrivateFile(const std::string& path) {
+  auto f = CreateNew(path);
+  if (!f && !f.error().is(ErrorKind::AlreadyExists)) return fail(f.error());
+  return {};
+}
+
+Status CreatePrivateDirs(const std::string& dir) {
+  std::error_code ec;
+  const auto p = FromUtf8(dir);
+  if (std::filesystem::is_directory(p, ec)) return {};
+  std::filesystem::create_directories(p, ec);
+  if (ec) {
+    const ErrorKind kind = ec == std::errc::no_such_file_or_directory ? ErrorKind::NotFound : ErrorKind::Io;
+    return fail(Error("mkdir " + dir + ": " + ec.message(), kind, ec.value()));
+  }
+  return {};
+}
+
+Result<std::string> ReadAll(const std::string& path, int64_t maxBytes) {
+  auto w = wide(path);
+  if (!w) return fail(w.error());
+  const HANDLE h = CreateFileW(w->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failLast("open " + path);
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+      auto e = failLast("read " + path);
+      CloseHandle(h);
+      return e;
+    }
+    if (n == 0) break;
+    text.append(buf, n);
+    if (static_cast<int64_t>(text.size()) > maxBytes) {
+      CloseHandle(h);
+      return fail(fmt::format("read {}: file larger than {} bytes", path, maxBytes), ErrorKind::Invalid);
+    }
+  }
+  CloseHandle(h);
+  return text;
+}
+
+Status ReplaceAtomically(const std::string& path, std::string_view data) {
+  const std::string tmp = path + ".tmp";
+  auto w = wide(path);
+  auto wtmp = wide(tmp);
+  if (!w) return fail(w.error());
+  if (!wtmp) return fail(wtmp.error());
+  auto f = openFile(tmp, GENERIC_WRITE, CREATE_ALWAYS);
+  if (!f) return fail(f.error());
+  Status s = f->WriteAll(data);
+  if (s) s = f->Sync();
+  if (auto c = f->Close(); s && !c) s = c;
+  if (!s) {
+    DeleteFileW(wtmp->c_str());
+    return s;
+  }
+  // Replaces the target in one step, written through to the disk.
+  if (!MoveFileExW(wtmp->c_str(), w->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    auto e = failLast("rename " + path);
+    DeleteFileW(wtmp->c_str());
+    return e;
+  }
+  return {};
+}
+
+Status Rename(const std::string& from, const std::string& to) {
+  auto wfrom = wide(from);
+  auto wto = wide(to);
+  if (!wfrom) return fail(wfrom.error());
+  if (!wto) return fail(wto.error());
+  if (!MoveFileExW(wfrom->c_str(), wto->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return failLast("rename " + from);
+  }
+  return {};
+}
+
+Status Remove(const std::string& path) {
+  auto w = wide(path);
+  if (!w) return fail(w.error());
+  if (!DeleteFileW(w->c_str())) {
+    const DWORD err = GetLastError();
+    if (err != ERROR_FILE_NOT_FOUND) return fail(systemError("remove " + path, err));
+  }
+  return {};
+}
+
+Result<uint64_t> FreeSpace(const std::string& path) {
+  auto w = wide(path);
+  if (!w) return fail(w.error());
+  ULARGE_INTEGER avail{};
+  if (!GetDiskFreeSpaceExW(w->c_str(), &avail, nullptr, nullptr)) return failLast("free space " + path);
+  return static_cast<uint64_t>(avail.QuadPart);
+}
+
+}  // namespace kestrune::file

@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# kestrune.exe under Wine on the current X display (the win32 preset is built
+# when needed): options and exit statuses, the single instance, recording into
+# a directory with a non-ASCII name, the tray icon and its menu in Wine's own
+# tray window, an Explorer restart, and a session end. Exit status 77
+# (skipped) without wine, mingw or a display.
+# Usage: wine_test.sh SOURCE_DIR BINARY_DIR
+set -euo pipefail
+src="$1"
+bin="$2"
+
+skip() { echo "skipped: $*"; exit 77; }
+command -v wine >/dev/null || skip "wine is not installed"
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "mingw-w64 (posix) is not installed"
+[ -n "${DISPLAY:-}" ] || skip "DISPLAY is not set"
+for tool in xdotool sqlite3 import convert identify unzip; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LSAN_OPTIONS LD_PRELOAD
+# Wine turns the command line into UTF-16 through the locale's character set.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+build_log="$(mktemp)"
+if ! (
+  cd "$src"
+  [ -f build/win32/build.ninja ] || cmake --preset win32
+  cmake --build --preset win32 --target kestrune wine_helper common_file_win32_test
+) >"$build_log" 2>&1; then
+  cat "$build_log"
+  rm -f "$build_log"
+  echo "wine: the Windows build failed"
+  exit 1
+fi
+rm -f "$build_log"
+exe="$src/build/win32/src/app/kestrune.exe"
+helper="$src/build/win32/tests/app/wine_helper.exe"
+file_test="$src/build/win32/tests/common/common_file_win32_test.exe"
+
+export WINEPREFIX="$bin/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine: creating the prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+log=""
+fail() {
+  echo "FAIL: $*"
+  if [ -n "$log" ] && [ -f "$log" ]; then
+    echo "--- event log"
+    cat "$log"
+  fi
+  exit 1
+}
+step() { echo "== $*"; }
+winpath() { local p="${1//\//\\}"; printf 'Z:%s' "$p"; }
+# Waits up to $1 seconds for a command to succeed.
+wait_for() {
+  local limit="$1"
+  shift
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.3
+  done
+}
+has_line() { [ -f "$log" ] && grep -qF -- "$1" "$log"; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+cd "$work"
+
+step "file operations in a folder with a non-ASCII name"
+wine "$file_test" "$(winpath "$work/Dateien-ö")" || fail "file operations"
+[ -f "$work/Dateien-ö/Müller/Bilder/session-recorder.log" ] || fail "the folders' names are not UTF-8 on the Linux side"
+
+step "-h ends with status 0 and the usage"
+set +e
+wine "$exe" -h 2>help.err >/dev/null
+rc=$?
+set -e
+[ $rc -eq 0 ] || fail "-h: status $rc"
+grep -q -- "-config" help.err || fail "-h: no usage on standard error: $(cat help.err)"
+
+step "a broken configuration ends with status 1 before the output directory exists"
+printf 'interval_seconds: [\noutput_dir: broken-out\n' >broken.yaml
+set +e
+wine "$exe" -config broken.yaml 2>broken.err >/dev/null
+rc=$?
+set -e
+[ $rc -eq 1 ] || fail "broken configuration: status $rc"
+grep -q "^config laden:" broken.err || fail "broken configuration: $(cat broken.err)"
+[ ! -e broken-out ] && [ ! -e screenshots ] || fail "broken configuration: an output directory was created"
+
+# Recording into (and configured from) folders with non-ASCII names.
+out="$work/Müller/Bilder"
+log="$out/session-recorder.log"
+mkdir -p "$work/Müller"
+cat >"$work/Müller/kestrune-ä.yaml" <<EOF
+interval_seconds: 1
+output_dir: '$(winpath "$out")'
+idle_timeout_minutes: 0
+retention_days: 0
+EOF
+
+step "recording into $out"
+wine "$exe" -config "Müller/kestrune-ä.yaml" >run.out 2>run.err &
+kpid=$!
+pids+=($kpid)
+# A stored shot: "Gespeichert: exe - title", or "Mon N: ..." per monitor.
+has_shot() { [ -f "$log" ] && grep -qE "\] (Gespeichert|Mon [0-9]+): $1" "$log"; }
+wait_for 60 has_shot "" || fail "no shot: $(cat run.err)"
+
+# After the tray window (it takes the focus when it appears), a window of
+# the test in front: it changes the screen, so the next tick stores it.
+step "a window of the test in front"
+title="Kestrune Testfenster ü"
+wine "$helper" window "$title" >window.out 2>&1 &
+pids+=($!)
+wait_for 30 grep -q shown window.out || fail "the helper window did not show"
+wait_for 60 has_shot "wine_helper.exe - $title" || fail "no shot of the helper window"
+
+step "a second start ends at once with status 0 and says nothing"
+set +e
+timeout 30 wine "$exe" -h >second.out 2>second.err
+rc=$?
+set -e
+[ $rc -eq 0 ] || fail "second instance: status $rc"
+[ ! -s second.err ] && [ ! -s second.out ] || fail "second instance wrote: $(cat second.out second.err)"
+
+# Wine's own tray window (no XEmbed host runs) at the top left.
+step "the tray icon in Wine's tray window"
+tray_window() { xdotool search --onlyvisible --name "Wine System Tray" 2>/dev/null | head -1; }
+wait_for 30 test -n "$(tray_window)" || fail "no Wine System Tray window"
+tray="$(tray_window)"
+
+menu_windows() { xdotool search --onlyvisible --class "kestrune.exe" 2>/dev/null | sort; }
+# Opens the menu with a click (button $1, default the right one) and prints
+# the menu window's id.
+open_menu() {
+  local before after menu=""
+  before="$(menu_windows)"
+  xdotool mousemove --window "$tray" 8 10 click "${1:-3}"
+  local end=$((SECONDS + 15))
+  while [ -z "$menu" ] && [ $SECONDS -lt $end ]; do
+    sleep 0.3
+    after="$(menu_windows)"
+    menu="$(comm -13 <(echo "$before") <(echo "$after") | head -1)"
+  done
+  [ -n "$menu" ] || return 1
+  sleep 0.5  # drawn
+  echo "$menu"
+}
+# Clicks the entry of the open menu at position $2 (0-based, separators
+# included): the rows are found on a picture of the menu window, separators
+# being the rows that are mostly line.
+click_entry() {
+  local menu="$1" index="$2"
+  import -window "$menu" "$work/menu.png"
+  convert "$work/menu.png" -colorspace gray -depth 8 "$work/menu.pgm"
+  local y
+  y="$(python3 "$src/tests/app/menu_rows.py" "$work/menu.pgm" "$index" isiiiisisisi)" ||
+    fail "menu rows not found"
+  xdotool mousemove --window "$menu" 30 "$y" click 1
+}
+
+step "the menu opens; \"Pausieren\" pauses"
+menu="$(open_menu)" || fail "the menu did not open"
+import -window root "$bin/wine-tray-menu.png"  # to look at
+click_entry "$menu" 7
+wait_for 20 has_line "Aufnahme pausiert" || fail "no pause in the log"
+
+step "a left click opens the menu too; \"ZIP exportieren\" writes an archive unzip accepts"
+menu="$(open_menu 1)" || fail "the menu did not open on a left click"
+click_entry "$menu" 9
+wait_for 60 has_line "ZIP-Export: " || fail "no export in the log"
+zip_line="$(grep -F "ZIP-Export: " "$log" | tail -1)"
+case "$zip_line" in *" Screenshots -> "*) ;; *) fail "export failed: $zip_line" ;; esac
+zip_path="${zip_line##* -> Z:}"
+zip_path="${zip_path//\\//}"
+unzip -tq "$zip_path" >/dev/null || fail "unzip -t refuses $zip_path"
+
+step "an Explorer restart (TaskbarCreated) keeps the icon and its menu"
+wine "$helper" taskbar || fail "broadcasting TaskbarCreated failed"
+sleep 1
+menu="$(open_menu)" || fail "no menu after TaskbarCreated"
+
+step "\"Beenden\" ends with status 0 and a sound database"
+click_entry "$menu" 11
+wait_for 30 gone "$kpid" || fail "kestrune.exe still runs after Beenden"
+set +e
+wait "$kpid"
+rc=$?
+set -e
+[ $rc -eq 0 ] || fail "Beenden: status $rc"
+db="$out/recorder.db"
+[ "$(sqlite3 "$db" "PRAGMA integrity_check")" = ok ] || fail "integrity_check"
+rows="$(sqlite3 "$db" "SELECT COUNT(*) FROM screenshots WHERE window_title = '$title' AND process_name = 'wine_helper.exe'")"
+[ "$rows" -ge 1 ] || fail "no row with the helper window's title and exe"
+read -r w h < <(sqlite3 -separator ' ' "$db" \
+  "SELECT width, height FROM screenshots ORDER BY id DESC LIMIT 1")
+sqlite3 "$db" "SELECT writefile('$work/shot.jpg', jpeg_data) FROM screenshots ORDER BY id DESC LIMIT 1" >/dev/null
+[ "$(identify -format '%w %h' "$work/shot.jpg")" = "$w $h" ] || fail "the JPEG is not ${w}x$h"
+screen="$(xdpyinfo | awk '/dimensions:/{print $2}')"
+[ "${w}x$h" = "$screen" ] || fail "shot ${w}x$h, Wine's display $screen"
+has_line "Sitzung gestartet: " || fail "no session line in the log"
+
+step "a session end closes the database"
+out="$work/plain"
+log="$out/session-recorder.log"
+printf 'interval_seconds: 1\noutput_dir: plain\nidle_timeout_minutes: 0\nretention_days: 0\n' >plain.yaml
+wine "$exe" -config plain.yaml >/dev/null 2>plain.err &
+kpid=$!
+pids+=($kpid)
+wait_for 60 has_shot "" || fail "no shot in the plain directory: $(cat plain.err)"
+wine "$helper" endsession || fail "the session end was not delivered"
+wait_for 30 gone "$kpid" || fail "kestrune.exe still runs after the session end"
+set +e
+wait "$kpid"
+rc=$?
+set -e
+[ $rc -eq 0 ] || fail "session end: status $rc"
+[ ! -s "$out/recorder.db-wal" ] || fail "the database was not closed (WAL left)"
+[ "$(sqlite3 "$out/recorder.db" "PRAGMA integrity_check")" = ok ] || fail "integrity_check after the session end"
+[ "$(sqlite3 "$out/recorder.db" "SELECT COUNT(*) FROM screenshots")" -ge 1 ] || fail "no rows after the session end"
+
+echo "wine: kestrune.exe passed"
