@@ -8,7 +8,7 @@
 // display (DISPLAY set) it also opens the real window: time to the first
 // frame, CPU of an idle open window, resident memory before, during and after.
 //
-//   ui_bench [rows] [list,memory,decode,window]   data kept in $KESTRUNE_BENCH_DATA (/var/tmp/kestrune-bench-data)
+//   ui_bench [rows] [list,views,memory,decode,window]   data kept in $KESTRUNE_BENCH_DATA (/var/tmp/kestrune-bench-data)
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -32,6 +32,8 @@
 #include "db/db.h"
 #include "ui/mainwindow.h"
 #include "ui/views/gallery.h"
+#include "ui/views/stats.h"
+#include "ui/views/vacuum.h"
 
 namespace {
 
@@ -206,6 +208,54 @@ void listFigures(int rows) {
   db::Close();
 }
 
+// The statistics over all time and the clean-up preview of 30 days, against
+// the bare SQLite loop of the same aggregate.
+void viewFigures(int rows) {
+  const std::string dir = makeDb(rows, true);
+  db::Open(dir);
+  ui::statsState s = ui::newStatsState();
+  s.period = ui::PeriodAll;
+  double stats = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    auto t = Clock::now();
+    ui::load(s);
+    stats = std::min(stats, msSince(t));
+  }
+  sqlite3* conn = nullptr;
+  sqlite3_open_v2((dir + "/recorder.db").c_str(), &conn, SQLITE_OPEN_READONLY, nullptr);
+  auto bare = [&](const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conn, sql, -1, &st, nullptr);
+    auto t = Clock::now();
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    const double ms = msSince(t);
+    sqlite3_finalize(st);
+    return ms;
+  };
+  const double refStats = bare(
+      "SELECT process_name, COUNT(*) AS cnt FROM screenshots WHERE captured_at > 0 GROUP BY process_name"
+      " ORDER BY cnt DESC LIMIT 30");
+  std::printf("statistics, all time: %6.1f ms   bare query %6.1f ms   RATIO %.2f   (%zu programs)\n", stats, refStats,
+              refStats / stats, s.data.size());
+
+  ui::vacuumState v = ui::newVacuumState();
+  // The last 30 days of the data: its newest shot is 2026-11-30.
+  ui::setDate(v.fromPick, FromUnixMs(1793520000000 + int64_t{rows - 1} * 13000 - int64_t{30} * 86400000));
+  ui::setDate(v.toPick, FromUnixMs(1793520000000 + int64_t{rows - 1} * 13000));
+  double preview = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    auto t = Clock::now();
+    ui::runPreview(v, NowMs());
+    preview = std::min(preview, msSince(t));
+  }
+  const double refPreview = bare("SELECT COUNT(*), SUM(LENGTH(jpeg_data)) FROM screenshots WHERE captured_at BETWEEN 0 AND 9e15");
+  std::printf("clean-up preview, 30 days: %6.1f ms (%lld shots)   bare COUNT/SUM over all rows %6.1f ms\n", preview,
+              static_cast<long long>(v.previewCount), refPreview);
+  sqlite3_close(conn);
+  db::Close();
+}
+
 void memoryFigures(int rows) {
   const std::string dir = makeDb(rows, false);
   db::Open(dir);
@@ -326,9 +376,10 @@ void windowFigures(int rows) {
 
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
-  const std::string parts = argc > 2 ? argv[2] : "list,memory,decode,window";
+  const std::string parts = argc > 2 ? argv[2] : "list,views,memory,decode,window";
   auto want = [&](const char* p) { return parts.find(p) != std::string::npos; };
   if (want("list")) listFigures(rows);
+  if (want("views")) viewFigures(rows);
   if (want("memory")) {
     memoryFigures(rows);
     memoryFigures(1000000);
