@@ -21,10 +21,13 @@ using v8i = int32_t __attribute__((vector_size(32)));
 
 // Vectors travel through references: a vector return value would change the
 // calling convention between the two compiled variants.
+// Bgra: the pixel's bytes are blue, green, red; else red, green, blue. The
+// same sums either way, so both give the same thumbnail bit for bit.
+template <bool Bgra>
 [[gnu::always_inline]] inline void greyOf(const v8i& px, v8f& out) {
-  v8f r = __builtin_convertvector(px & 0xff, v8f);
+  v8f r = __builtin_convertvector((Bgra ? px >> 16 : px) & 0xff, v8f);
   v8f g = __builtin_convertvector((px >> 8) & 0xff, v8f);
-  v8f b = __builtin_convertvector((px >> 16) & 0xff, v8f);
+  v8f b = __builtin_convertvector((Bgra ? px : px >> 16) & 0xff, v8f);
   out = (r * kR + g * kG) + b * kB;
 }
 
@@ -52,11 +55,12 @@ using v8i = int32_t __attribute__((vector_size(32)));
 // The grey values of eight pixels from each of eight cells (row i of the
 // block is cell i from offset k on), turned so that entry j holds offset k+j
 // of all eight cells.
+template <bool Bgra>
 [[gnu::always_inline]] inline void greyBlock(const uint32_t* const cells[8], int k, v8f r[8]) {
   for (int i = 0; i < 8; ++i) {
     v8i px;
     std::memcpy(&px, cells[i] + k, sizeof px);
-    greyOf(px, r[i]);
+    greyOf<Bgra>(px, r[i]);
   }
   transpose8(r);
 }
@@ -64,6 +68,7 @@ using v8i = int32_t __attribute__((vector_size(32)));
 // Adds the rows of one band of cells to their sums, eight cells at a time.
 // starts/widths/acc are padded to a multiple of eight; padding cells have
 // width 0 and receive exact zeros.
+template <bool Bgra>
 [[gnu::always_inline]] inline void addBandBody(const uint32_t* band, int64_t stride, int64_t rows,
                                                const int32_t* starts, const int32_t* widths, float* acc,
                                                int groups) {
@@ -92,11 +97,11 @@ using v8i = int32_t __attribute__((vector_size(32)));
       v8f g[8];
       int k = 0;
       for (; k + 8 <= blocked; k += 8) {
-        greyBlock(cells, k, g);
+        greyBlock<Bgra>(cells, k, g);
         for (int j = 0; j < 8; ++j) sum += g[j];
       }
       if (tail > 0) {
-        greyBlock(cells, blocked - 8, g);
+        greyBlock<Bgra>(cells, blocked - 8, g);
         for (int j = 0; j < 8; ++j) sum += reinterpret_cast<v8f>(reinterpret_cast<v8i>(g[j]) & tailKeep[j]);
         k = blocked;
       }
@@ -107,7 +112,7 @@ using v8i = int32_t __attribute__((vector_size(32)));
         for (int i = 0; i < 8; ++i) px[i] = static_cast<int32_t>(k < w[i] ? cells[i][k] : 0);
         v8i keep = k < wv;
         v8f grey;
-        greyOf(px, grey);
+        greyOf<Bgra>(px, grey);
         sum += reinterpret_cast<v8f>(reinterpret_cast<v8i>(grey) & keep);
       }
     }
@@ -117,33 +122,36 @@ using v8i = int32_t __attribute__((vector_size(32)));
 
 using AddBandFn = void (*)(const uint32_t*, int64_t, int64_t, const int32_t*, const int32_t*, float*, int);
 
+template <bool Bgra>
 void addBandPlain(const uint32_t* band, int64_t stride, int64_t rows, const int32_t* starts, const int32_t* widths,
                   float* acc, int groups) {
-  addBandBody(band, stride, rows, starts, widths, acc, groups);
+  addBandBody<Bgra>(band, stride, rows, starts, widths, acc, groups);
 }
 
 // The same code compiled for AVX2, picked at run time: the program must run
 // on any x86-64 machine. (No ifunc: its resolver runs before the sanitizer
 // runtimes are up.)
 #if defined(__x86_64__)
+template <bool Bgra>
 [[gnu::target("avx2")]] void addBandAvx2(const uint32_t* band, int64_t stride, int64_t rows, const int32_t* starts,
                                          const int32_t* widths, float* acc, int groups) {
-  addBandBody(band, stride, rows, starts, widths, acc, groups);
+  addBandBody<Bgra>(band, stride, rows, starts, widths, acc, groups);
 }
 #endif
 
+template <bool Bgra>
 AddBandFn pickAddBand() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return addBandAvx2;
+  if (__builtin_cpu_supports("avx2")) return addBandAvx2<Bgra>;
 #endif
-  return addBandPlain;
+  return addBandPlain<Bgra>;
 }
 
-void addBand(const uint32_t* band, int64_t stride, int64_t rows, const int32_t* starts, const int32_t* widths,
-             float* acc, int groups) {
-  static const AddBandFn fn = pickAddBand();
-  fn(band, stride, rows, starts, widths, acc, groups);
+void addBand(bool bgra, const uint32_t* band, int64_t stride, int64_t rows, const int32_t* starts,
+             const int32_t* widths, float* acc, int groups) {
+  static const AddBandFn fns[2] = {pickAddBand<false>(), pickAddBand<true>()};
+  fns[bgra ? 1 : 0](band, stride, rows, starts, widths, acc, groups);
 }
 
 }  // namespace
@@ -153,7 +161,9 @@ Thumbnail downsample(const Frame& f, int w, int h) {
   const int64_t W = f.width, H = f.height;
   if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return out;
   // A frame whose buffer is shorter than its size says holds no pixels we can trust.
-  if (f.rgba.size() < static_cast<size_t>(W * H * 4)) return out;
+  if (!f.complete() || f.stride() % 4 != 0) return out;
+  const auto stride = static_cast<int64_t>(f.stride() / 4);
+  const bool bgra = f.order == platform::PixelOrder::BGRA;
 
   const int groups = (w + 7) / 8;
   std::vector<int32_t> starts(static_cast<size_t>(groups) * 8, 0), widths(starts.size(), 0);
@@ -163,11 +173,11 @@ Thumbnail downsample(const Frame& f, int w, int h) {
     starts[x] = static_cast<int32_t>(c0);
     widths[x] = static_cast<int32_t>(c1 - c0);
   }
-  const auto* pixels = reinterpret_cast<const uint32_t*>(f.rgba.data());
+  const auto* pixels = reinterpret_cast<const uint32_t*>(f.pixels());
   for (int y = 0; y < h; ++y) {
     int64_t r0 = H * y / h, r1 = H * (y + 1) / h;
     std::fill(acc.begin(), acc.end(), 0.0f);
-    addBand(pixels + r0 * W, W, r1 - r0, starts.data(), widths.data(), acc.data(), groups);
+    addBand(bgra, pixels + r0 * stride, stride, r1 - r0, starts.data(), widths.data(), acc.data(), groups);
     for (int x = 0; x < w; ++x) {
       int64_t n = static_cast<int64_t>(widths[x]) * (r1 - r0);
       if (n > 0) out[static_cast<size_t>(y) * w + x] = acc[x] / static_cast<float>(n);
@@ -189,10 +199,15 @@ double rmse(std::span<const float> a, std::span<const float> b) {
 
 Frame stitchImages(std::span<const Frame* const> frames) {
   Frame out;
+  bool first = true;
   for (const Frame* f : frames) {
     if (!f) continue;
     out.width += f->width;
     out.height = std::max(out.height, f->height);
+    // Parts in one order keep it; parts in different orders become RGBA.
+    if (first) out.order = f->order;
+    if (f->order != out.order) out.order = platform::PixelOrder::RGBA;
+    first = false;
   }
   out.rgba.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
   size_t x = 0;
@@ -200,8 +215,20 @@ Frame stitchImages(std::span<const Frame* const> frames) {
   for (const Frame* f : frames) {
     if (!f) continue;
     const size_t rowBytes = static_cast<size_t>(f->width) * 4;
-    for (int y = 0; y < f->height; ++y)
-      std::memcpy(out.rgba.data() + y * pitch + x * 4, f->rgba.data() + y * rowBytes, rowBytes);
+    for (int y = 0; y < f->height; ++y) {
+      const uint8_t* src = f->pixels() + y * f->stride();
+      uint8_t* dst = out.rgba.data() + y * pitch + x * 4;
+      if (f->order == out.order) {
+        std::memcpy(dst, src, rowBytes);
+        continue;
+      }
+      for (size_t i = 0; i < rowBytes; i += 4) {
+        dst[i] = src[i + 2];
+        dst[i + 1] = src[i + 1];
+        dst[i + 2] = src[i];
+        dst[i + 3] = src[i + 3];
+      }
+    }
     x += static_cast<size_t>(f->width);
   }
   return out;
@@ -267,7 +294,7 @@ Frame maybeDownscale(Frame img, double factor) {
   // Horizontal pass into floats, one row of the target width per source row.
   std::vector<float> mid(static_cast<size_t>(dw) * sh * 4);
   for (int y = 0; y < sh; ++y) {
-    const uint8_t* src = img.rgba.data() + static_cast<size_t>(y) * sw * 4;
+    const uint8_t* src = img.pixels() + static_cast<size_t>(y) * img.stride();
     float* dst = mid.data() + static_cast<size_t>(y) * dw * 4;
     size_t wi = 0;
     for (int j = 0; j < dw; ++j) {
@@ -282,9 +309,11 @@ Frame maybeDownscale(Frame img, double factor) {
     }
   }
 
+  // Each channel on its own: the result keeps the pixel order.
   Frame out;
   out.width = dw;
   out.height = dh;
+  out.order = img.order;
   out.rgba.resize(static_cast<size_t>(dw) * dh * 4);
   std::vector<float> row(static_cast<size_t>(dw) * 4);
   size_t wi = 0;

@@ -26,12 +26,13 @@ double rmse(std::span<const float> a, std::span<const float> b);
 
 // The present frames side by side in sequence order, aligned at the top; a
 // null entry is a display that failed and takes no room. The rest of the
-// result is transparent black.
+// result is transparent black. The result has the parts' pixel order when
+// they share one, else RGBA.
 Frame stitchImages(std::span<const Frame* const> frames);
 
 // The image itself for a factor of 1 or more (moved through, not copied);
-// otherwise a new frame of the truncated size, resampled with a tent kernel
-// widened by the ratio when shrinking.
+// otherwise a new frame of the truncated size and the same pixel order,
+// resampled with a tent kernel widened by the ratio when shrinking.
 Frame maybeDownscale(Frame img, double factor);
 
 }  // namespace kestrune::capture

@@ -13,10 +13,10 @@ namespace kestrune::db {
 namespace {
 
 // Rows per batch, and the JPEG bytes after which a batch ends early: each
-// freed page is zeroed through the write-ahead log, so a batch of 8 MiB keeps
+// freed page is zeroed through the write-ahead log, so a batch of 4 MiB keeps
 // both the log and the time the connection is held small.
-constexpr int kBatchRows = 256;
-constexpr int64_t kBatchBytes = 8 << 20;
+constexpr int kBatchRows = 128;
+constexpr int64_t kBatchBytes = 4 << 20;
 
 std::function<void()>& bulkHook() {
   static std::function<void()> hook;
@@ -209,6 +209,17 @@ Status Vacuum() {
     if (auto s = st->run(); !s) {
       removeCopy();
       return s;
+    }
+  }
+  {
+    // The copy reaches the disk now, not while the connection is held.
+    auto copy = sqlite::Connection::open(compacted);
+    Status synced = copy ? copy->exec("PRAGMA synchronous=FULL; BEGIN IMMEDIATE;"
+                                      " UPDATE screenshot_totals SET id = 1; COMMIT;")
+                         : Status(fail(copy.error()));
+    if (!synced) {
+      removeCopy();
+      return synced;
     }
   }
   if (bulkHook()) bulkHook()();

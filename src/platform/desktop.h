@@ -26,7 +26,9 @@ class Desktop {
 
 // Makes the window system's client library safe for several threads (Xlib:
 // XInitThreads). Call it first thing in main, before GTK, GLFW or any other
-// user of Xlib; the backend's own entry points call it too. No-op on Windows.
+// user of Xlib; the backend's own entry points call it too. On X11 it also
+// keeps GTK (the tray) from loading OpenGL at start: the main window loads
+// its own when it opens. No-op on Windows.
 void InitThreads();
 
 // The backend of this build; a desktop that knows nothing when none is reachable.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 
+#include "capture/jpeg.h"
 #include "platform/fake/screen.h"
 
 namespace kestrune::capture {
@@ -49,6 +51,59 @@ Frame desktopLike(int width, int height, uint32_t seed) {
       p[2] = static_cast<uint8_t>(rng() & 0xff);
     }
   return f;
+}
+
+// The frame's pixels as a borrowed BGRA image with padded rows, the way a
+// screen's shared image hands them on.
+struct BorrowedBgra {
+  explicit BorrowedBgra(const Frame& rgba, size_t pad) : bytes((rgba.width * 4 + pad) * rgba.height, 0xEE) {
+    const size_t stride = rgba.width * 4 + pad;
+    for (int y = 0; y < rgba.height; ++y) {
+      for (int x = 0; x < rgba.width; ++x) {
+        const uint8_t* s = rgba.rgba.data() + (static_cast<size_t>(y) * rgba.width + x) * 4;
+        uint8_t* d = bytes.data() + y * stride + x * 4;
+        d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = 0x17;  // the fourth byte is never read
+      }
+    }
+    frame.width = rgba.width;
+    frame.height = rgba.height;
+    frame.order = platform::PixelOrder::BGRA;
+    frame.shared = bytes.data();
+    frame.sharedStride = stride;
+  }
+  std::vector<uint8_t> bytes;
+  Frame frame;
+};
+
+bool sameBits(const Thumbnail& a, const Thumbnail& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Thumbnails, scaling, stitching and JPEGs read BGRA pixels in place and give
+// exactly what the RGBA copy gives.
+TEST(PixelOrder, BorrowedBgraGivesTheSameResultsBitForBit) {
+  struct Case {
+    int w, h;
+    size_t pad;
+  };
+  for (const Case c : {Case{1920, 1080, 0}, Case{1280, 1024, 64}, Case{37, 23, 4}, Case{7, 300, 12}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " pad " << c.pad);
+    const Frame rgba = desktopLike(c.w, c.h, static_cast<uint32_t>(c.w));
+    const BorrowedBgra bgra(rgba, c.pad);
+    EXPECT_TRUE(sameBits(downsample(bgra.frame, kThumbSize, kThumbSize), downsample(rgba, kThumbSize, kThumbSize)));
+    EXPECT_EQ(*EncodeJPEG(bgra.frame, 60), *EncodeJPEG(rgba, 60));
+    const Frame small = maybeDownscale(bgra.frame, 0.3);
+    EXPECT_EQ(small.order, platform::PixelOrder::BGRA);
+    EXPECT_EQ(*EncodeJPEG(small, 90), *EncodeJPEG(maybeDownscale(rgba, 0.3), 90));
+    const Frame* parts[] = {&bgra.frame, nullptr, &bgra.frame};
+    const Frame* rgbaParts[] = {&rgba, nullptr, &rgba};
+    EXPECT_EQ(*EncodeJPEG(stitchImages(parts), 75), *EncodeJPEG(stitchImages(rgbaParts), 75));
+    // Mixed orders become RGBA.
+    const Frame* mixed[] = {&bgra.frame, &rgba};
+    const Frame joined = stitchImages(mixed);
+    EXPECT_EQ(joined.order, platform::PixelOrder::RGBA);
+    EXPECT_EQ(std::memcmp(joined.rgba.data(), rgba.rgba.data(), 3), 0);
+  }
 }
 
 TEST(Downsample, UniformFrames) {

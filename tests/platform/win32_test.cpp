@@ -169,6 +169,14 @@ void screen(HWND w) {
     checkEq(pixel(0, 0), std::string("20c060ff"), "window colour, opaque");
     checkEq(pixel(19, 9), std::string("20c060ff"), "window colour at the far corner");
   }
+  // The shared grab hands the DIB section's rows on: blue, green, red.
+  kp::Frame shared;
+  st = (*s)->GrabShared({150, 150, 20, 10}, shared);
+  check(st.has_value() && shared.order == kp::PixelOrder::BGRA && shared.shared != nullptr, "shared grab");
+  if (st && shared.shared != nullptr) {
+    const uint8_t* p = shared.pixels() + 9 * shared.stride() + 19 * 4;
+    checkEq(fmt::format("{:02x}{:02x}{:02x}", p[2], p[1], p[0]), std::string("20c060"), "shared grab's colour");
+  }
   if (const char* rgb = std::getenv("KESTRUNE_ROOT_RGB")) {
     st = (*s)->Grab({3000, 900, 64, 48}, f);
     check(st.has_value(), "grab of the root window's corner");

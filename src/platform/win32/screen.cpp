@@ -1,5 +1,8 @@
 // Displays in EnumDisplayMonitors order and grabs by BitBlt from the screen
 // into a 32-bit DIB section.
+#include <map>
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "platform/convert.h"
@@ -24,35 +27,23 @@ std::vector<Rect> monitors() {
 
 class Win32Screen final : public Screen {
  public:
-  ~Win32Screen() override { drop(); }
+  ~Win32Screen() override { dropAll(); }
 
   int NumDisplays() override { return static_cast<int>(monitors().size()); }
 
   Rect DisplayBounds(int i) override { return displayAt(monitors(), i); }
 
   Status Grab(const Rect& r, Frame& out) override {
-    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    if (r.width <= 0 || r.height <= 0 || r.x < vx || r.y < vy || r.x + r.width > vx + vw ||
-        r.y + r.height > vy + vh) {
-      return fail(fmt::format("bildschirm lesen: rechteck {}x{}+{}+{} liegt nicht auf dem bildschirm",
-                              r.width, r.height, r.x, r.y),
-                  ErrorKind::Invalid);
-    }
-    if (!prepare(r.width, r.height)) return lastError("CreateDIBSection");
-    HDC screen = GetDC(nullptr);
-    if (!screen) return lastError("GetDC");
-    const BOOL ok = BitBlt(mem_, 0, 0, r.width, r.height, screen, r.x, r.y, SRCCOPY | CAPTUREBLT);
-    const DWORD err = GetLastError();
-    ReleaseDC(nullptr, screen);
-    if (!ok) return lastError("BitBlt", err);
-    GdiFlush();
-
+    auto dib = blit(r);
+    if (!dib) return fail(dib.error());
     // BGRA rows top-down into RGBA, whatever the screen left in alpha.
     out.width = r.width;
     out.height = r.height;
+    out.order = PixelOrder::RGBA;
+    out.shared = nullptr;
+    out.sharedStride = 0;
     out.rgba.resize(static_cast<size_t>(r.width) * r.height * 4);
-    const uint8_t* src = bits_;
+    const uint8_t* src = (*dib)->bits;
     uint8_t* dst = out.rgba.data();
     for (size_t i = 0, n = out.rgba.size(); i < n; i += 4) {
       dst[i] = src[i + 2];
@@ -63,50 +54,99 @@ class Win32Screen final : public Screen {
     return {};
   }
 
+  // The DIB section's BGRA rows as they are.
+  Status GrabShared(const Rect& r, Frame& out) override {
+    auto dib = blit(r);
+    if (!dib) return fail(dib.error());
+    out.width = r.width;
+    out.height = r.height;
+    out.order = PixelOrder::BGRA;
+    out.rgba.clear();
+    out.shared = (*dib)->bits;
+    out.sharedStride = static_cast<size_t>(r.width) * 4;
+    return {};
+  }
+
  private:
-  // A DIB section of exactly w x h, kept from grab to grab.
-  bool prepare(int w, int h) {
-    if (dib_ && w == w_ && h == h_) return true;
-    drop();
+  struct Dib {
+    HDC mem = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint8_t* bits = nullptr;
+    int w = 0, h = 0;
+  };
+
+  Result<Dib*> blit(const Rect& r) {
+    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (r.width <= 0 || r.height <= 0 || r.x < vx || r.y < vy || r.x + r.width > vx + vw ||
+        r.y + r.height > vy + vh) {
+      return fail(fmt::format("bildschirm lesen: rechteck {}x{}+{}+{} liegt nicht auf dem bildschirm",
+                              r.width, r.height, r.x, r.y),
+                  ErrorKind::Invalid);
+    }
+    Dib* dib = prepare(r);
+    if (!dib) return lastError("CreateDIBSection");
+    HDC screen = GetDC(nullptr);
+    if (!screen) return lastError("GetDC");
+    const BOOL ok = BitBlt(dib->mem, 0, 0, r.width, r.height, screen, r.x, r.y, SRCCOPY | CAPTUREBLT);
+    const DWORD err = GetLastError();
+    ReleaseDC(nullptr, screen);
+    if (!ok) return lastError("BitBlt", err);
+    GdiFlush();
+    return dib;
+  }
+
+  // A DIB section of exactly the rectangle's size per position, kept from
+  // grab to grab, so that the frames of one tick stay valid side by side.
+  Dib* prepare(const Rect& r) {
+    const auto key = std::make_pair(r.x, r.y);
+    if (auto it = dibs_.find(key); it != dibs_.end()) {
+      if (it->second.w == r.width && it->second.h == r.height) return &it->second;
+      drop(it->second);
+      dibs_.erase(it);
+    }
+    if (dibs_.size() >= kMaxDibs) dropAll();  // the layout changed
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;  // top-down
+    bi.bmiHeader.biWidth = r.width;
+    bi.bmiHeader.biHeight = -r.height;  // top-down
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
+    Dib dib;
     void* bits = nullptr;
-    mem_ = CreateCompatibleDC(nullptr);
-    if (!mem_) return false;
-    dib_ = CreateDIBSection(mem_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib_) return false;
-    old_ = SelectObject(mem_, dib_);
-    bits_ = static_cast<uint8_t*>(bits);
-    w_ = w;
-    h_ = h;
-    return true;
+    dib.mem = CreateCompatibleDC(nullptr);
+    if (dib.mem) dib.bitmap = CreateDIBSection(dib.mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib.bitmap) {
+      drop(dib);
+      return nullptr;
+    }
+    dib.old = SelectObject(dib.mem, dib.bitmap);
+    dib.bits = static_cast<uint8_t*>(bits);
+    dib.w = r.width;
+    dib.h = r.height;
+    return &dibs_.emplace(key, dib).first->second;
   }
 
-  void drop() {
-    if (mem_ && old_) SelectObject(mem_, old_);
-    if (dib_) DeleteObject(dib_);
-    if (mem_) DeleteDC(mem_);
-    mem_ = nullptr;
-    dib_ = nullptr;
-    old_ = nullptr;
-    bits_ = nullptr;
-    w_ = h_ = 0;
+  static void drop(Dib& dib) {
+    if (dib.mem && dib.old) SelectObject(dib.mem, dib.old);
+    if (dib.bitmap) DeleteObject(dib.bitmap);
+    if (dib.mem) DeleteDC(dib.mem);
+    dib = {};
+  }
+
+  void dropAll() {
+    for (auto& [key, dib] : dibs_) drop(dib);
+    dibs_.clear();
   }
 
   static std::unexpected<Error> lastError(const char* call, DWORD err = GetLastError()) {
     return fail(fmt::format("bildschirm lesen: {} fehlgeschlagen (Fehler {})", call, err), ErrorKind::Io);
   }
 
-  HDC mem_ = nullptr;
-  HBITMAP dib_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  uint8_t* bits_ = nullptr;
-  int w_ = 0, h_ = 0;
+  static constexpr size_t kMaxDibs = 16;
+  std::map<std::pair<int, int>, Dib> dibs_;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -72,15 +74,23 @@ uint8_t take(unsigned long pixel, Channel c) {
   return static_cast<uint8_t>(c.shift >= 0 ? v >> c.shift : v << -c.shift);
 }
 
-// The image as opaque RGBA. The common layout (32-bit BGRX in host order)
-// takes the fast path; any other visual goes through XGetPixel.
+// The common layout: 32-bit BGRX in host order.
+bool isBgrx(const XImage* img) {
+  const bool hostLsb = std::endian::native == std::endian::little;
+  return img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+         img->blue_mask == 0xFF && (img->byte_order == LSBFirst) == hostLsb;
+}
+
+// The image as opaque RGBA. The common layout takes the fast path; any other
+// visual goes through XGetPixel.
 void toRgba(XImage* img, int w, int h, Frame& out) {
   out.width = w;
   out.height = h;
+  out.order = PixelOrder::RGBA;
+  out.shared = nullptr;
+  out.sharedStride = 0;
   out.rgba.resize(static_cast<size_t>(w) * h * 4);
-  const bool hostLsb = std::endian::native == std::endian::little;
-  if (img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
-      img->blue_mask == 0xFF && (img->byte_order == LSBFirst) == hostLsb) {
+  if (isBgrx(img)) {
     for (int y = 0; y < h; ++y) {
       const auto* src = reinterpret_cast<const uint8_t*>(img->data + static_cast<size_t>(y) * img->bytes_per_line);
       uint8_t* dst = out.rgba.data() + static_cast<size_t>(y) * w * 4;
@@ -121,7 +131,7 @@ class X11Screen final : public Screen {
     shm_ = useShm && XShmQueryVersion(dpy_, &major, &minor, &pixmaps);
   }
   ~X11Screen() override {
-    dropShm();
+    dropAll();
     XCloseDisplay(dpy_);
   }
 
@@ -129,17 +139,8 @@ class X11Screen final : public Screen {
 
   Rect DisplayBounds(int i) override { return displayAt(monitors(), i); }
 
-  Status Grab(const Rect& r, Frame& out) override {
-    const auto root = rootMonitor(dpy_);
-    if (r.width <= 0 || r.height <= 0 || root.empty() || r.x < 0 || r.y < 0 ||
-        r.x + r.width > root[0].width || r.y + r.height > root[0].height) {
-      return fail(fmt::format("bildschirm lesen: rechteck {}x{}+{}+{} liegt nicht auf dem bildschirm",
-                              r.width, r.height, r.x, r.y),
-                  ErrorKind::Invalid);
-    }
-    if (shm_ && prepareShm(r.width, r.height)) return grabShm(r, out);
-    return grabPlain(r, out);
-  }
+  Status Grab(const Rect& r, Frame& out) override { return grab(r, out, false); }
+  Status GrabShared(const Rect& r, Frame& out) override { return grab(r, out, true); }
 
   bool usesShm() const { return shm_; }
 
@@ -150,71 +151,110 @@ class X11Screen final : public Screen {
     return rootMonitor(dpy_);
   }
 
-  // A shared image of exactly w x h, kept from grab to grab. False (and
-  // shared memory off for good) when the server cannot attach it, as on a
-  // display of another machine.
-  bool prepareShm(int w, int h) {
-    if (img_ && img_->width == w && img_->height == h) return true;
-    dropShm();
+  Status grab(const Rect& r, Frame& out, bool share) {
+    const auto root = rootMonitor(dpy_);
+    if (r.width <= 0 || r.height <= 0 || root.empty() || r.x < 0 || r.y < 0 ||
+        r.x + r.width > root[0].width || r.y + r.height > root[0].height) {
+      return fail(fmt::format("bildschirm lesen: rechteck {}x{}+{}+{} liegt nicht auf dem bildschirm",
+                              r.width, r.height, r.x, r.y),
+                  ErrorKind::Invalid);
+    }
+    if (shm_) {
+      if (ShmImage* shm = prepareShm(r)) return grabShm(r, *shm, out, share);
+    }
+    return grabPlain(r, out);
+  }
+
+  // A shared image and its segment.
+  struct ShmImage {
+    XImage* img = nullptr;
+    XShmSegmentInfo info{};
+  };
+
+  // The shared image for the rectangle's position, of exactly its size, kept
+  // from grab to grab: each display keeps its own, so the frames of one tick
+  // stay valid side by side and no tick allocates or faults in new pages.
+  // Null (and shared memory off for good) when the server cannot attach it,
+  // as on a display of another machine.
+  ShmImage* prepareShm(const Rect& r) {
+    const auto key = std::make_pair(r.x, r.y);
+    if (auto it = images_.find(key); it != images_.end()) {
+      if (it->second.img->width == r.width && it->second.img->height == r.height) return &it->second;
+      dropShm(it->second);
+      images_.erase(it);
+    }
+    // More places than displays: the layout changed, start afresh.
+    if (images_.size() >= kMaxImages) dropAll();
+    // Made in its final place: the image keeps a pointer to its segment info.
+    ShmImage& shm = images_[key];
     ::Screen* s = DefaultScreenOfDisplay(dpy_);
-    info_ = {};
-    info_.shmid = -1;
-    img_ = XShmCreateImage(dpy_, DefaultVisualOfScreen(s), DefaultDepthOfScreen(s), ZPixmap, nullptr,
-                           &info_, w, h);
-    if (img_) {
-      info_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(img_->bytes_per_line) * h, IPC_CREAT | 0600);
-      if (info_.shmid >= 0) {
-        info_.shmaddr = img_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
-        if (info_.shmaddr == reinterpret_cast<char*>(-1)) info_.shmaddr = img_->data = nullptr;
+    shm.info.shmid = -1;
+    shm.img = XShmCreateImage(dpy_, DefaultVisualOfScreen(s), DefaultDepthOfScreen(s), ZPixmap, nullptr, &shm.info,
+                              r.width, r.height);
+    if (shm.img) {
+      shm.info.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(shm.img->bytes_per_line) * r.height, IPC_CREAT | 0600);
+      if (shm.info.shmid >= 0) {
+        shm.info.shmaddr = shm.img->data = static_cast<char*>(shmat(shm.info.shmid, nullptr, 0));
+        if (shm.info.shmaddr == reinterpret_cast<char*>(-1)) shm.info.shmaddr = shm.img->data = nullptr;
       }
     }
     bool attached = false;
-    if (img_ && info_.shmaddr) {
-      info_.readOnly = False;
+    if (shm.img && shm.info.shmaddr) {
+      shm.info.readOnly = False;
       ErrorTrap trap(dpy_);
-      attached = XShmAttach(dpy_, &info_) && trap.sync() == 0;
+      attached = XShmAttach(dpy_, &shm.info) && trap.sync() == 0;
     }
     // Marked for removal at once, so that it goes away with the process.
-    if (info_.shmid >= 0) shmctl(info_.shmid, IPC_RMID, nullptr);
+    if (shm.info.shmid >= 0) shmctl(shm.info.shmid, IPC_RMID, nullptr);
     if (!attached) {
-      if (info_.shmaddr) shmdt(info_.shmaddr);
-      info_.shmaddr = nullptr;
-      if (img_) {
-        img_->data = nullptr;
-        XDestroyImage(img_);
-        img_ = nullptr;
+      if (shm.info.shmaddr) shmdt(shm.info.shmaddr);
+      if (shm.img) {
+        shm.img->data = nullptr;
+        XDestroyImage(shm.img);
       }
+      images_.erase(key);
+      dropAll();
       shm_ = false;
-      return false;
+      return nullptr;
     }
-    attachedShm_ = true;
-    return true;
+    return &shm;
   }
 
-  void dropShm() {
-    if (!img_) return;
-    if (attachedShm_) {
+  void dropShm(ShmImage& shm) {
+    {
       ErrorTrap trap(dpy_);
-      XShmDetach(dpy_, &info_);
+      XShmDetach(dpy_, &shm.info);
       trap.sync();
     }
-    attachedShm_ = false;
-    shmdt(info_.shmaddr);
-    info_.shmaddr = nullptr;
-    img_->data = nullptr;
-    XDestroyImage(img_);
-    img_ = nullptr;
+    shmdt(shm.info.shmaddr);
+    shm.img->data = nullptr;
+    XDestroyImage(shm.img);
+    shm = {};
   }
 
-  Status grabShm(const Rect& r, Frame& out) {
+  void dropAll() {
+    for (auto& [key, shm] : images_) dropShm(shm);
+    images_.clear();
+  }
+
+  Status grabShm(const Rect& r, ShmImage& shm, Frame& out, bool share) {
     int code = 0;
     {
       ErrorTrap trap(dpy_);
-      if (!XShmGetImage(dpy_, DefaultRootWindow(dpy_), img_, r.x, r.y, AllPlanes)) code = -1;
+      if (!XShmGetImage(dpy_, DefaultRootWindow(dpy_), shm.img, r.x, r.y, AllPlanes)) code = -1;
       if (const int c = trap.sync()) code = c;
     }
     if (code) return grabError(code);
-    toRgba(img_, r.width, r.height, out);
+    if (share && isBgrx(shm.img) && std::endian::native == std::endian::little) {
+      out.width = r.width;
+      out.height = r.height;
+      out.order = PixelOrder::BGRA;
+      out.rgba.clear();
+      out.shared = reinterpret_cast<const uint8_t*>(shm.img->data);
+      out.sharedStride = static_cast<size_t>(shm.img->bytes_per_line);
+      return {};
+    }
+    toRgba(shm.img, r.width, r.height, out);
     return {};
   }
 
@@ -238,11 +278,11 @@ class X11Screen final : public Screen {
                 ErrorKind::Io);
   }
 
+  static constexpr size_t kMaxImages = 16;
+
   Display* dpy_;
   bool shm_ = false;
-  bool attachedShm_ = false;
-  XImage* img_ = nullptr;
-  XShmSegmentInfo info_{};
+  std::map<std::pair<int, int>, ShmImage> images_;
 };
 
 }  // namespace

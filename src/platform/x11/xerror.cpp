@@ -1,5 +1,6 @@
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -11,7 +12,13 @@ namespace kestrune::platform {
 
 void InitThreads() {
   static std::once_flag once;
-  std::call_once(once, [] { XInitThreads(); });
+  std::call_once(once, [] {
+    XInitThreads();
+    // GDK would otherwise open the GL driver (tens of MB of software
+    // renderer) for a tray icon that never draws with it. A value the user
+    // set is kept.
+    ::setenv("GDK_GL", "disable", 0);
+  });
 }
 
 }  // namespace kestrune::platform
