@@ -42,16 +42,8 @@ std::string jpegSize(const std::string& jpeg, const fs::path& scratch) {
   return out ? *out : "undecodable";
 }
 
-class E2E : public ::testing::Test {
+class E2E : public ProgramSuite {
  protected:
-  static void SetUpTestSuite() {
-    // A lock directory of our own, so a Kestrune that runs on this machine
-    // does not turn our starts into second instances.
-    runtime_ = makeTempDir();
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-  }
-  static void TearDownTestSuite() { fs::remove_all(runtime_); }
-
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display with a tray host (run through ctest)";
     root_ = makeTempDir();
@@ -73,7 +65,6 @@ class E2E : public ::testing::Test {
                       20s);
   }
 
-  static inline fs::path runtime_;
   fs::path root_;
 };
 

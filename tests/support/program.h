@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/xdesk.h"
 
 namespace kestrune::testing {
@@ -144,6 +146,20 @@ class Db {
 
  private:
   sqlite3* db_ = nullptr;
+};
+
+// A suite that starts the program: a lock directory of its own, so a
+// Kestrune that runs on this machine does not turn its starts into second
+// instances.
+class ProgramSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    runtime_ = makeTempDir();
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  static void TearDownTestSuite() { fs::remove_all(runtime_); }
+
+  static inline fs::path runtime_;
 };
 
 }  // namespace kestrune::testing

@@ -30,6 +30,15 @@ constexpr size_t kSearchMax = 512;
 
 ImVec2 v(float x, float y) { return ImVec2(x, y); }
 
+// An input area that takes presses and drags of any mouse button.
+void pointerArea(const char* id, const Box& b) {
+  ImGui::SetCursorScreenPos(v(b.x, b.y));
+  if (b.w <= 0 || b.h <= 0) return;
+  ImGui::InvisibleButton(id, v(b.w, b.h),
+                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                             ImGuiButtonFlags_MouseButtonMiddle);
+}
+
 float editorHeight(const Frame& f) { return lineHeight(f, TextSize::Base) + f.dp(12); }
 
 // The search field: a single-line editor over the remaining width. Returns
@@ -132,12 +141,7 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
 void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
   const WidgetId id = widgetId("image");
   const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetCursorScreenPos(v(area.x, area.y));
-  if (area.w > 0 && area.h > 0) {
-    ImGui::InvisibleButton("##image", v(area.w, area.h),
-                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
-                               ImGuiButtonFlags_MouseButtonMiddle);
-  }
+  pointerArea("##image", area);
   Trace("image", "image", area);
   const float px = io.MousePos.x - area.x, py = io.MousePos.y - area.y;
   if (ImGui::IsItemActivated()) {
@@ -175,12 +179,7 @@ void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area
 
 void drawScrubbar(Frame& f, galleryState& g, const Box& b) {
   const float axis = b.w - 8;
-  ImGui::SetCursorScreenPos(v(b.x, b.y));
-  if (b.w > 0 && b.h > 0) {
-    ImGui::InvisibleButton("##scrub", v(b.w, b.h),
-                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
-                               ImGuiButtonFlags_MouseButtonMiddle);
-  }
+  pointerArea("##scrub", b);
   Trace("scrub", "scrub", b);
   const float px = ImGui::GetIO().MousePos.x - b.x;
   const bool hovered = ImGui::IsItemHovered();
