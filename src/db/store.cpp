@@ -56,13 +56,6 @@ Result<int64_t> intColumn(const sqlite::Statement& st, int col, const char* name
   return fail(fmt::format("spalte {} (index {}): wert ist keine ganze zahl", name, col), ErrorKind::Invalid);
 }
 
-Result<std::string> textColumn(const sqlite::Statement& st, int col, const char* name) {
-  if (st.columnType(col) == SQLITE_NULL) {
-    return fail(fmt::format("spalte {} (index {}): NULL statt text", name, col), ErrorKind::Invalid);
-  }
-  return std::string(st.columnText(col));
-}
-
 Status textInto(const sqlite::Statement& st, int col, const char* name, std::string& out) {
   if (st.columnType(col) == SQLITE_NULL) {
     return fail(fmt::format("spalte {} (index {}): NULL statt text", name, col), ErrorKind::Invalid);
@@ -366,9 +359,10 @@ Result<std::vector<ProcessStat>> ProcessStats(TimePoint since) {
     auto row = st->step();
     if (!row) return fail(row.error());
     if (!*row) return out;
-    auto name = textColumn(*st, 0, "process_name");
-    if (!name) return fail(name.error());
-    out.push_back(ProcessStat{std::move(*name), st->columnInt64(1)});
+    ProcessStat stat;
+    if (auto t = textInto(*st, 0, "process_name", stat.ProcessName); !t) return fail(t.error());
+    stat.Count = st->columnInt64(1);
+    out.push_back(std::move(stat));
   }
 }
 
