@@ -43,18 +43,18 @@ inline constexpr Color pauseButton = rgba(0x963C3CFF);
 inline constexpr Color resumeButton = rgba(0x327846FF);
 inline constexpr Color secondary = rgba(0xA0A0A0FF);
 inline constexpr Color light = rgba(0xD2D2D2FF);
-inline constexpr Color dim = rgba(0xC8C8C8FF);
 inline constexpr Color highlight = rgba(0x64BEFFFF);
 inline constexpr Color error = rgba(0xDC5050FF);
 inline constexpr Color weekday = rgba(0x787878FF);
 inline constexpr Color overlay = {136, 136, 136, 68};
-// The light greys above were made for dark surfaces; text drawn straight on
-// the white view area takes these instead, or it could not be read.
+// The light greys of the look table (#D2D2D2, and #C8C8C8 for dim text) were
+// made for dark surfaces; text drawn straight on the white view area takes
+// these instead, or it could not be read.
+inline constexpr Color lightOnWhite = rgba(0x46464EFF);
+inline constexpr Color dimOnWhite = rgba(0x7A7A7AFF);
 // Beyond the look table: single-line editors get a faint field, so they can
 // be told apart from labels on the white view area.
 inline constexpr Color editorBack = rgba(0xF0F0F3FF);
-inline constexpr Color lightOnWhite = rgba(0x46464EFF);
-inline constexpr Color dimOnWhite = rgba(0x7A7A7AFF);
 }  // namespace palette
 
 enum class TextSize { Base, Small, Caption, Heading };

@@ -70,13 +70,6 @@ std::string pickerLabel(const datePicker& p, std::string_view placeholder) {
   return p.hasDate ? FormatDate(p.t) : std::string(placeholder);
 }
 
-std::string monthTitle(int year, int month) {
-  static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  if (month < 1 || month > 12) return fmt::format("{:04d}", year);
-  return fmt::format("{} {:04d}", names[month - 1], year);
-}
-
 CellLook cellLook(const datePicker& p, int day, TimePoint now) {
   const std::string cell = fmt::format("{:04d}-{:02d}-{:02d}", p.viewYear, p.viewMonth, day);
   if (p.hasDate && cell == FormatDate(p.t)) return CellLook::Chosen;

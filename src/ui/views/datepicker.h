@@ -48,8 +48,6 @@ bool update(datePicker& p);
 
 // The button's text: the day as YYYY-MM-DD, or the placeholder.
 std::string pickerLabel(const datePicker& p, std::string_view placeholder);
-// "Mar 2025".
-std::string monthTitle(int year, int month);
 
 // The fill of a day cell: the chosen day wins over today.
 enum class CellLook { Plain, Today, Chosen };

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "ui/trace.h"
 #include "ui/views/datepicker.h"
+#include "ui/views/viewdraw.h"
 #include "ui/widgets.h"
 
 namespace kestrune::ui {
@@ -19,13 +19,6 @@ constexpr Color kChosen = rgba(0x3C6EC8FF);
 constexpr Color kToday = rgba(0x325A32FF);
 constexpr Color kDayText = rgba(0xDCDCE1FF);
 constexpr Color kClear = rgba(0x9696A0FF);
-
-constexpr const char* kWeekdays[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
-
-void press(Frame& f, Clickable& c) {
-  c.press();
-  f.animating = true;  // handled by update at the start of the next frame
-}
 
 float headerHeight(const Frame& f) { return buttonHeight(f); }
 float cellHeight(const Frame& f) { return f.dp(24); }
@@ -47,11 +40,10 @@ void drawCalendar(Frame& f, datePicker& p, const Box& area, int salt) {
   if (smallBtn(f, "<", hdr[0], salt)) press(f, p.prevMonth);
   const std::string title = monthTitle(p.viewYear, p.viewMonth);
   textCentered(f, TextSize::Small, palette::light, hdr[1], title);
-  Trace("text", title, hdr[1]);
   if (smallBtn(f, ">", hdr[2], salt)) press(f, p.nextMonth);
 
   const auto heads = split(parts[2], 7);
-  for (int c = 0; c < 7; ++c) textCentered(f, TextSize::Caption, palette::weekday, heads[c], kWeekdays[c]);
+  for (int c = 0; c < 7; ++c) textCentered(f, TextSize::Caption, palette::weekday, heads[c], kWeekdayNames[c]);
 
   // Taken once per drawn calendar.
   const TimePoint now = NowMs();

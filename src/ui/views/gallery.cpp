@@ -270,6 +270,13 @@ MonthGrid monthGrid(int year, int month) {
   return {offset, next - first};
 }
 
+std::string monthTitle(int year, int month) {
+  static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (month < 1 || month > 12) return fmt::format("{:04d}", year);
+  return fmt::format("{} {:04d}", names[month - 1], year);
+}
+
 void calPage(galleryState& g, int delta) {
   int m = g.calMonth - 1 + delta;
   g.calYear += m >= 0 ? m / 12 : (m - 11) / 12;

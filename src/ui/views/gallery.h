@@ -120,6 +120,9 @@ struct MonthGrid {
   int days;
 };
 MonthGrid monthGrid(int year, int month);
+// The calendars' title, "Mar 2025", and their weekday headers.
+std::string monthTitle(int year, int month);
+inline constexpr const char* kWeekdayNames[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 void calPage(galleryState& g, int delta);
 // A click on a day of the shown month: selects that day's first shot.
 void calDayClick(galleryState& g, int day);

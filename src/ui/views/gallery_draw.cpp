@@ -23,9 +23,6 @@ constexpr Color kNumberShots = rgba(0xDCDCDCFF);
 constexpr Color kNumberToday = rgba(0x5A5A5AFF);
 constexpr Color kNumberPlain = rgba(0x323232FF);
 constexpr Color kFooter = rgba(0x646464FF);
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kWeekdays[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 constexpr size_t kSearchMax = 512;
 
 ImVec2 v(float x, float y) { return ImVec2(x, y); }
@@ -238,10 +235,10 @@ void drawCalendar(Frame& f, galleryState& g, const Box& area) {
   if (smallBtn(f, ">", head[2])) calPage(g, 1);
   const MonthGrid grid = monthGrid(g.calYear, g.calMonth);
   textCentered(f, TextSize::Small, palette::dimOnWhite, head[1],
-               fmt::format("{} {:04}", kMonths[(g.calMonth - 1) % 12], g.calYear));
+               monthTitle(g.calYear, g.calMonth));
 
   const auto days = split(parts[2], 7);
-  for (int c = 0; c < 7; ++c) textCentered(f, TextSize::Small, palette::weekday, days[static_cast<size_t>(c)], kWeekdays[c]);
+  for (int c = 0; c < 7; ++c) textCentered(f, TextSize::Small, palette::weekday, days[static_cast<size_t>(c)], kWeekdayNames[c]);
 
   const DayNumber todayKey = today();
   const auto shown = shownDay(g);

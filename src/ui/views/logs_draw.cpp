@@ -19,7 +19,6 @@ void drawLogPanel(Frame& f, logPanelState& s, const Box& area) {
   const auto hdr = row(header, {flexed(), rigid(clearW)});
   const std::string count = logCountText(snap.size());
   textLeft(f, TextSize::Small, palette::secondary, hdr[0], count);
-  Trace("text", count, hdr[0]);
   if (button(f, "Leeren", hdr[1])) {
     s.clearBtn.press();
     f.animating = true;  // handled at the start of the next frame

@@ -19,11 +19,6 @@ bool periodBtn(Frame& f, const Box& b, std::string_view label, bool selected) {
   return button(f, label, b, selected ? palette::button : kUnselected);
 }
 
-void press(Frame& f, Clickable& c) {
-  c.press();
-  f.animating = true;  // handled at the start of the next frame
-}
-
 }  // namespace
 
 void drawStats(Frame& f, statsState& s, const Box& area) {
@@ -46,13 +41,11 @@ void drawStats(Frame& f, statsState& s, const Box& area) {
   if (!s.loadErr.empty()) {
     const std::string msg = "Fehler: " + s.loadErr;
     textCentered(f, TextSize::Base, palette::error, content, msg);
-    Trace("text", msg, content);
     return;
   }
   if (s.data.empty()) {
     const char* msg = s.job.running() ? "Wird geladen ..." : "Keine Daten im gewaehlten Zeitraum";
     textCentered(f, TextSize::Base, palette::text, content, msg);
-    Trace("text", msg, content);
     return;
   }
 

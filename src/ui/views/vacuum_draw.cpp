@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "state/state.h"
-#include "ui/trace.h"
 #include "ui/views/vacuum.h"
 #include "ui/views/viewdraw.h"
 #include "ui/widgets.h"
@@ -27,16 +26,10 @@ constexpr Color kQuestion = rgba(0xE6965AFF);
 constexpr Color kDanger = rgba(0xAA3232FF);
 constexpr Color kOk = rgba(0x5ABE6EFF);
 
-void press(Frame& f, Clickable& c) {
-  c.press();
-  f.animating = true;  // handled at the start of the next frame
-}
-
 // A text line at the top of a column: returns the box below it.
 Box line(Frame& f, Box rest, TextSize s, Color c, const std::string& t, float gapBelow) {
   const float h = lineHeight(f, s);
   textLeft(f, s, c, Box{rest.x, rest.y, rest.w, h}, t);
-  Trace("text", t, Box{rest.x, rest.y, textWidth(f, s, t), h});
   return inset(rest, h + f.dp(gapBelow), 0, 0, 0);
 }
 
@@ -91,7 +84,6 @@ void drawVacuumPanel(Frame& f, vacuumState& v, const Box& area) {
       const auto parts = row(r, {rigid(qw), rigid(f.dp(12)), rigid(buttonWidth(f, "Ja, loeschen")), rigid(f.dp(8)),
                                  rigid(buttonWidth(f, "Abbrechen")), flexed()});
       textLeft(f, TextSize::Small, kQuestion, parts[0], q);
-      Trace("text", q, parts[0]);
       if (button(f, "Ja, loeschen", parts[2], kDanger)) press(f, v.confirmBtn);
       if (button(f, "Abbrechen", parts[4])) press(f, v.cancelBtn);
       rest = inset(rest, buttonHeight(f), 0, 0, 0);
@@ -113,7 +105,6 @@ void drawVacuumPanel(Frame& f, vacuumState& v, const Box& area) {
     const Box sb{all.x, top, all.w, sh};
     const Color c = !busy.empty() ? palette::status : (v.statusErr ? palette::error : kOk);
     textLeft(f, TextSize::Small, c, sb, status);
-    Trace("text", status, sb);
   }
   const Box bottom{all.x, top + statusBlock, all.w, buttonHeight(f)};
   const auto brow = row(bottom, {rigid(buttonWidth(f, "Datenbank komprimieren")), flexed(),

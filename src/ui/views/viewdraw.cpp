@@ -20,6 +20,11 @@ constexpr Color kBarHot = rgba(0x000000C8);
 
 }  // namespace
 
+void press(Frame& f, Clickable& c) {
+  c.press();
+  f.animating = true;
+}
+
 float wrappedHeight(const Frame& f, TextSize s, std::string_view t, float width) {
   ImFont* font = f.theme->font(s);
   if (t.empty()) return font->FontSize;

@@ -7,9 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/views/viewkit.h"
 #include "ui/widgets.h"
 
 namespace kestrune::ui {
+
+// Remembers a click for the view's next frame and asks for that frame.
+void press(Frame& f, Clickable& c);
 
 // The height of a text wrapped at width.
 float wrappedHeight(const Frame& f, TextSize s, std::string_view t, float width);
