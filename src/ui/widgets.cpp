@@ -158,6 +158,30 @@ bool clickable(Frame& f, std::string_view id, const Box& b, int salt) {
   return p.clicked;
 }
 
+namespace {
+constexpr int kEditorColours = 6;
+constexpr int kEditorVars = 3;
+}  // namespace
+
+EditorLook::EditorLook(const Frame& f, float padX, float padY) {
+  ImGui::PushFont(f.theme->base);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v(f.dp(padX), f.dp(padY)));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, f.dp(4));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, packed(palette::editorBack));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, packed(hovered(palette::editorBack)));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, packed(palette::editorBack));
+  ImGui::PushStyleColor(ImGuiCol_Text, packed(palette::text));
+  ImGui::PushStyleColor(ImGuiCol_TextDisabled, packed(palette::hint));
+  ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, packed(palette::selection));
+}
+
+EditorLook::~EditorLook() {
+  ImGui::PopStyleColor(kEditorColours);
+  ImGui::PopStyleVar(kEditorVars);
+  ImGui::PopFont();
+}
+
 void endWidgets(Frame& f) {
   if (ripple.id != 0 && Seconds(f.now - ripple.start).count() < kRippleSeconds) f.animating = true;
 }

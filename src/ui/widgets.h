@@ -66,6 +66,17 @@ float smallBtnWidth(const Frame& f, std::string_view label);
 // focused, ripple on press.
 bool clickable(Frame& f, std::string_view id, const Box& b, int salt = 0);
 
+// The look of every single-line editor (base text size, text, hint and
+// selection colours, the faint field) for the toolkit's editor laid out
+// while it lives; padX and padY are the field's inner margins in dp.
+class EditorLook {
+ public:
+  EditorLook(const Frame& f, float padX, float padY);
+  ~EditorLook();
+  EditorLook(const EditorLook&) = delete;
+  EditorLook& operator=(const EditorLook&) = delete;
+};
+
 // Called once per frame by the window, after its widgets.
 void endWidgets(Frame& f);
 // Forgets focus and ripples (a new window starts fresh).

@@ -43,22 +43,13 @@ float editorHeight(const Frame& f) { return lineHeight(f, TextSize::Base) + f.dp
 bool searchField(Frame& f, galleryView& gv, const Box& b) {
   if (gv.editBuf.size() != kSearchMax) gv.editBuf.resize(kSearchMax, '\0');
   ImGui::SetCursorScreenPos(v(b.x, b.y));
-  ImGui::PushFont(f.theme->base);
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v(f.dp(8), f.dp(6)));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, f.dp(4));
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, packed(palette::editorBack));
-  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, packed(hovered(palette::editorBack)));
-  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, packed(palette::editorBack));
-  ImGui::PushStyleColor(ImGuiCol_Text, packed(palette::text));
-  ImGui::PushStyleColor(ImGuiCol_TextDisabled, packed(palette::hint));
-  ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, packed(palette::selection));
-  ImGui::SetNextItemWidth(b.w);
-  const bool changed = ImGui::InputTextWithHint("##search", "Fenstertitel oder Prozessname...", gv.editBuf.data(),
-                                                kSearchMax);
-  if (ImGui::IsItemActivated()) setFocus(widgetId("search"));
-  ImGui::PopStyleColor(6);
-  ImGui::PopStyleVar(2);
-  ImGui::PopFont();
+  bool changed = false;
+  {
+    const EditorLook look(f, 8, 6);
+    ImGui::SetNextItemWidth(b.w);
+    changed = ImGui::InputTextWithHint("##search", "Fenstertitel oder Prozessname...", gv.editBuf.data(), kSearchMax);
+    if (ImGui::IsItemActivated()) setFocus(widgetId("search"));
+  }
   NeedGlyphs(gv.editBuf.c_str());
   Trace("editor", "search", {b.x, b.y, b.w, editorHeight(f)});
   return changed;
