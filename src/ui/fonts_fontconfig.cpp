@@ -2,35 +2,35 @@
 // character set holds the character.
 #include <fontconfig/fontconfig.h>
 
-#include "ui/fonts.h"
-
+#include <set>
 #include <utility>
 #include <vector>
+
+#include "ui/fonts.h"
 
 namespace kestrune::ui {
 
 namespace {
 
-// Fonts found before, with their character sets: a title's characters
-// usually come from one font, and a sort of every installed font per
-// character is slow.
-std::vector<std::pair<FontFile, FcCharSet*>>& found() {
-  static auto* list = new std::vector<std::pair<FontFile, FcCharSet*>>;
-  return *list;
+// Only the UI thread asks. Fonts found before are kept with their character
+// sets (a title's characters usually come from one font, and sorting every
+// installed font per character is slow), and so are characters no font has,
+// which every later atlas rebuild would otherwise look for again.
+struct Found {
+  std::vector<std::pair<FontFile, FcCharSet*>> fonts;
+  std::set<char32_t> missing;
+};
+Found& found() {
+  static auto* f = new Found;  // never destroyed: the character sets stay valid
+  return *f;
 }
 
-std::optional<FontFile> search(char32_t cp);
-
-}  // namespace
-
-std::optional<FontFile> FallbackFont(char32_t cp) {
-  for (const auto& [file, chars] : found()) {
-    if (FcCharSetHasChar(chars, cp)) return file;
-  }
-  return search(cp);
+// The toolkit's rasteriser reads TrueType and OpenType outlines only.
+bool outlineFont(const std::string& path) {
+  const auto dot = path.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+  return ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".TTF" || ext == ".OTF" || ext == ".TTC";
 }
-
-namespace {
 
 std::optional<FontFile> search(char32_t cp) {
   if (!FcInit()) return std::nullopt;
@@ -43,8 +43,8 @@ std::optional<FontFile> search(char32_t cp) {
   FcDefaultSubstitute(pat);
   FcResult res = FcResultNoMatch;
   FcFontSet* set = FcFontSort(nullptr, pat, FcTrue, nullptr, &res);
-  std::optional<FontFile> found;
-  for (int i = 0; set != nullptr && i < set->nfont && !found; ++i) {
+  std::optional<FontFile> hit;
+  for (int i = 0; set != nullptr && i < set->nfont && !hit; ++i) {
     FcCharSet* has = nullptr;
     FcChar8* file = nullptr;
     int index = 0;
@@ -54,19 +54,27 @@ std::optional<FontFile> search(char32_t cp) {
     if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
     FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
     const std::string path(reinterpret_cast<const char*>(file));
-    // The toolkit's rasteriser reads TrueType and OpenType outlines only.
-    const auto dot = path.rfind('.');
-    const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
-    if (ext != ".ttf" && ext != ".otf" && ext != ".ttc" && ext != ".TTF" && ext != ".OTF" && ext != ".TTC") continue;
-    found = FontFile{path, index};
-    ::kestrune::ui::found().emplace_back(*found, FcCharSetCopy(has));
+    if (!outlineFont(path)) continue;
+    hit = FontFile{path, index};
+    found().fonts.emplace_back(*hit, FcCharSetCopy(has));
   }
   if (set != nullptr) FcFontSetDestroy(set);
   FcCharSetDestroy(cs);
   FcPatternDestroy(pat);
-  return found;
+  return hit;
 }
 
 }  // namespace
+
+std::optional<FontFile> FallbackFont(char32_t cp) {
+  Found& f = found();
+  for (const auto& [file, chars] : f.fonts) {
+    if (FcCharSetHasChar(chars, cp)) return file;
+  }
+  if (f.missing.contains(cp)) return std::nullopt;
+  auto hit = search(cp);
+  if (!hit) f.missing.insert(cp);
+  return hit;
+}
 
 }  // namespace kestrune::ui
