@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capture/capture.h"
+#include "capture/testing/clock.h"
 #include "capture/frame.h"
 #include "capture/jpeg.h"
 #include "capture_frames.h"

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "capture/capture.h"
+#include "capture/testing/clock.h"
 #include "capture_frames.h"
 #include "db/db.h"
 #include "eventlog/eventlog.h"

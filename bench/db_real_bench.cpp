@@ -28,7 +28,7 @@
 
 #include <fmt/format.h>
 
-#include "capture/clock.h"
+#include "capture/testing/clock.h"
 #include "db/db.h"
 #include "db/retention.h"
 #include "eventlog/eventlog.h"

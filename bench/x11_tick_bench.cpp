@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "capture/clock.h"
+#include "capture/testing/clock.h"
 #include "db/db.h"
 #include "eventlog/eventlog.h"
 #include "platform/fake/desktop.h"

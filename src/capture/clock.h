@@ -1,12 +1,11 @@
 // The capture loop's time: the present, a short sleep, and a periodic ticker.
-// The system ones run the program; the manual ones let tests and benchmarks
-// drive the loop tick by tick without waiting.
+// The system ones run the program; the manual ones (capture/testing/clock.h,
+// kestrune::capture_testing) let tests and benchmarks drive the loop tick by
+// tick without waiting.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 #include "common/chan.h"
@@ -37,24 +36,24 @@ inline Deadline SteadyAlike(TimePoint wall) {
   return Deadline(std::chrono::duration_cast<Deadline::duration>(wall.time_since_epoch()));
 }
 
-// A periodic timer that keeps at most one pending tick. The loop waits on
-// Ready() and until NextDue() besides its channels, then asks Take().
+// A periodic timer that keeps at most one pending tick. Each time the loop
+// waits it asks EnterWait() for a channel to wait on besides its own, waits
+// until NextDue() at the latest, then asks Take().
 class Ticker {
  public:
   virtual ~Ticker() = default;
   // (Re)starts: the next tick falls due one period from now.
   virtual void Reset(std::chrono::seconds period) = 0;
   virtual void Stop() = 0;
-  // A channel that holds a tick delivered by hand (never filled by a timer).
-  virtual ChanBase& Ready() = 0;
+  // Called once per wait of the loop, as it begins (the manual ticker counts
+  // them); the channel that holds a tick delivered by hand (never filled by a
+  // timer).
+  virtual ChanBase& EnterWait() = 0;
   // When the next tick falls due; kNoDeadline when stopped or driven by hand.
   virtual Deadline NextDue() = 0;
   // The due time of the pending tick, taking it; nullopt when none is due.
   virtual std::optional<TickTime> Take() = 0;
 };
-
-// Processor time of the calling thread (wall time where there is none).
-std::chrono::nanoseconds ThreadCpuTime();
 
 class SystemClock : public Clock {
  public:
@@ -66,7 +65,7 @@ class SystemTicker : public Ticker {
  public:
   void Reset(std::chrono::seconds period) override;
   void Stop() override;
-  ChanBase& Ready() override { return never_; }
+  ChanBase& EnterWait() override { return never_; }
   Deadline NextDue() override;
   std::optional<TickTime> Take() override;
 
@@ -75,70 +74,6 @@ class SystemTicker : public Ticker {
   bool running_ = false;
   std::chrono::steady_clock::duration period_{};
   Deadline next_ = kNoDeadline;
-};
-
-// Now() is whatever was set; Sleep() advances it without waiting.
-class ManualClock : public Clock {
- public:
-  explicit ManualClock(TimePoint now = TimePoint{}) : now_(now) {}
-  TimePoint Now() override;
-  void Sleep(std::chrono::milliseconds d) override;
-  void Set(TimePoint now);
-  int Sleeps();
-
- private:
-  std::mutex mu_;
-  TimePoint now_;
-  int sleeps_ = 0;
-};
-
-// Ticks only when told. Every call that hands the loop something waits until
-// the loop has handled it and is waiting again, so the caller can look at the
-// outcome at once. Use it from one driving thread, with the loop waiting.
-class ManualTicker : public Ticker {
- public:
-  void Reset(std::chrono::seconds period) override;
-  void Stop() override;
-  ChanBase& Ready() override;
-  Deadline NextDue() override { return kNoDeadline; }
-  std::optional<TickTime> Take() override;
-
-  // Waits until a loop that was just started waits for the first time.
-  void AwaitStart();
-  // Delivers a tick due at t and waits until it was handled. Without a
-  // steady reading the steady clock runs alike the wall clock.
-  void Tick(TimePoint t);
-  void Tick(TimePoint wall, Deadline steady);
-  // Sends on one of the loop's channels and waits until it was handled.
-  template <class T>
-  void Deliver(Chan<T>& ch, T item) {
-    int64_t n = waits();
-    ch.send(std::move(item));
-    awaitWaits(n + 1);
-  }
-
-  std::chrono::seconds Period();
-  int Resets();
-  bool Running();
-  // The processor time the loop's thread spent from taking the last tick
-  // until it waited again (for benchmarks: it leaves out the hand-over
-  // between threads and the time other processes had the processor).
-  std::chrono::nanoseconds LastTickHandling();
-
- private:
-  int64_t waits();
-  void awaitWaits(int64_t n);
-
-  Chan<TickTime> ticks_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int64_t waits_ = 0;
-  int64_t waitsAtReset_ = 0;
-  int resets_ = 0;
-  bool running_ = false;
-  std::chrono::seconds period_{};
-  std::optional<std::chrono::nanoseconds> takenAt_;
-  std::chrono::nanoseconds lastHandling_{};
 };
 
 }  // namespace kestrune::capture

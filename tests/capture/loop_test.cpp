@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "capture/capture.h"
+#include "capture/testing/clock.h"
 #include "capture/jpeg.h"
 #include "db/db.h"
 #include "db/retention.h"
