@@ -187,7 +187,8 @@ int main() {
                {[&] { bare.insert(jpeg); }},
                {[&] { sink = capture::EncodeJPEG(flip ? a : b, 50)->size(); }},
                {[&] {
-                 sink = db::Insert(*session, NowMs(), "Bericht.txt - Editor", "notepad.exe", 1, kW, kH, jpeg)
+                 sink = db::Insert({.SessionID = *session, .CapturedAt = NowMs(), .WindowTitle = "Bericht.txt - Editor",
+                                    .ProcessName = "notepad.exe", .Width = kW, .Height = kH, .Jpeg = jpeg})
                             .has_value();
                }},
                {down}},

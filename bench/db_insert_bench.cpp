@@ -29,7 +29,8 @@ void BM_Insert(benchmark::State& state) {
   const std::string proc = "editor.exe";
   int64_t t = 1700000000000;
   for (auto _ : state) {
-    if (!db::Insert(sid, FromUnixMs(t++), title, proc, 1, 1920, 1080, image())) state.SkipWithError("insert failed");
+    if (!db::Insert({.SessionID = sid, .CapturedAt = FromUnixMs(t++), .WindowTitle = title, .ProcessName = proc,
+                     .Width = 1920, .Height = 1080, .Jpeg = image()})) state.SkipWithError("insert failed");
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(image().size()));

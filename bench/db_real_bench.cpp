@@ -152,7 +152,8 @@ double longestStoreDuring(const std::function<void()>& work) {
   std::thread writer([&] {
     while (!done) {
       const auto t0 = steady_clock::now();
-      (void)db::Insert(sid.value_or(1), NowMs(), "Bericht.txt - Editor", "notepad.exe", 1, 1920, 1080, jpeg);
+      (void)db::Insert({.SessionID = sid.value_or(1), .CapturedAt = NowMs(), .WindowTitle = "Bericht.txt - Editor",
+                        .ProcessName = "notepad.exe", .Width = 1920, .Height = 1080, .Jpeg = jpeg});
       (void)db::Stats();
       longest = std::max(longest, msSince(t0));
       std::this_thread::sleep_for(250ms);
@@ -219,7 +220,8 @@ void run(int rows) {
     std::vector<double> ours, stats, ref;
     for (int r = 0; r < 15; ++r) {
       auto t0 = capture::ThreadCpuTime();
-      (void)db::Insert(sid.value_or(1), NowMs(), "Bericht.txt - Editor", "notepad.exe", 1, 1920, 1080, jpeg);
+      (void)db::Insert({.SessionID = sid.value_or(1), .CapturedAt = NowMs(), .WindowTitle = "Bericht.txt - Editor",
+                        .ProcessName = "notepad.exe", .Width = 1920, .Height = 1080, .Jpeg = jpeg});
       auto t1 = capture::ThreadCpuTime();
       (void)db::Stats();
       auto t2 = capture::ThreadCpuTime();

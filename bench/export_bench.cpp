@@ -54,7 +54,8 @@ struct Fixture {
     const int64_t sid = db::NewSession("s").value_or(0);
     for (int i = 0; i < kShots; ++i) {
       const auto& j = jpegs[static_cast<size_t>(i % kDistinct)];
-      db::Insert(sid, FromUnixMs(1714557600000 + i * 2000), "Titel", "editor.exe", 1, 1600, 900, j);
+      db::Insert({.SessionID = sid, .CapturedAt = FromUnixMs(1714557600000 + i * 2000), .WindowTitle = "Titel",
+                  .ProcessName = "editor.exe", .Width = 1600, .Height = 900, .Jpeg = j});
       totalBytes += static_cast<int64_t>(j.size());
     }
   }

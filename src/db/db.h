@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error.h"
@@ -47,9 +48,18 @@ inline constexpr std::chrono::milliseconds kDefaultLockWait{2000};
 void SetLockWait(std::chrono::milliseconds wait);
 // The new session's row id. A taken name fails with kind AlreadyExists.
 Result<int64_t> NewSession(const std::string& name);
-Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& windowTitle,
-              const std::string& processName, int64_t monitorCount, int64_t width, int64_t height,
-              std::span<const uint8_t> jpeg);
+// One screenshot to store; its texts and image are read during Insert only.
+struct NewScreenshot {
+  int64_t SessionID = 0;
+  TimePoint CapturedAt;
+  std::string_view WindowTitle;
+  std::string_view ProcessName;
+  int64_t MonitorCount = 1;
+  int64_t Width = 0;
+  int64_t Height = 0;
+  std::span<const uint8_t> Jpeg;
+};
+Status Insert(const NewScreenshot& shot);
 Result<std::vector<Screenshot>> List();
 Result<std::vector<Screenshot>> ListFiltered(const std::string& search);
 // The rows ListFiltered would return, handed one at a time to the visitor

@@ -2,6 +2,7 @@
 // query plans share.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kestrune::db::detail {
@@ -15,16 +16,33 @@ inline constexpr const char* kListIndex =
     "CREATE INDEX IF NOT EXISTS idx_ss_list ON screenshots"
     "(captured_at, id, session_id, window_title, process_name, monitor_count, width, height)";
 
-inline constexpr std::string_view kListQuery =
-    "SELECT s.id, ss.name, s.captured_at, s.window_title, s.process_name, s.monitor_count, s.width, s.height"
-    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
-    " ORDER BY s.captured_at ASC";
+// Texts joined at compile time, so that both lists share their column list.
+template <std::size_t N>
+struct JoinedText {
+  char chars[N]{};
+  constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+template <std::size_t... N>
+constexpr auto join(const char (&... parts)[N]) {
+  JoinedText<(N + ...) - sizeof...(N) + 1> out;
+  std::size_t at = 0;
+  for (std::string_view part : {std::string_view(parts, N - 1)...}) {
+    for (const char c : part) out.chars[at++] = c;
+  }
+  return out;
+}
 
-inline constexpr std::string_view kFilteredQuery =
+// The columns of a list row, in the order the store's row reader takes them.
+inline constexpr char kListSelect[] =
     "SELECT s.id, ss.name, s.captured_at, s.window_title, s.process_name, s.monitor_count, s.width, s.height"
-    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id"
-    " WHERE s.window_title LIKE ? OR s.process_name LIKE ?"
-    " ORDER BY s.captured_at ASC";
+    " FROM screenshots s JOIN sessions ss ON s.session_id = ss.id";
+
+inline constexpr auto kListQueryText = join(kListSelect, " ORDER BY s.captured_at ASC");
+inline constexpr std::string_view kListQuery = kListQueryText.view();
+
+inline constexpr auto kFilteredQueryText =
+    join(kListSelect, " WHERE s.window_title LIKE ? OR s.process_name LIKE ?", " ORDER BY s.captured_at ASC");
+inline constexpr std::string_view kFilteredQuery = kFilteredQueryText.view();
 
 inline constexpr std::string_view kProcessStatsQuery =
     "SELECT process_name, COUNT(*) AS cnt FROM screenshots WHERE captured_at > ?"

@@ -46,20 +46,14 @@ Result<std::vector<int64_t>> nextBatch(sqlite::Connection& conn, const std::stri
 }
 
 Status deleteIds(sqlite::Connection& conn, const std::vector<int64_t>& ids) {
-  if (auto s = conn.exec("BEGIN IMMEDIATE"); !s) return s;
+  auto tx = sqlite::Transaction::begin(conn);
+  if (!tx) return fail(tx.error());
   for (const int64_t id : ids) {
     auto lease = conn.cached("DELETE FROM screenshots WHERE id = ?");
-    Status s = lease ? (*lease)->bind(1, id).run() : Status(fail(lease.error()));
-    if (!s) {
-      (void)conn.exec("ROLLBACK");
-      return s;
-    }
+    if (!lease) return fail(lease.error());
+    if (auto s = (*lease)->bind(1, id).run(); !s) return s;
   }
-  if (auto s = conn.exec("COMMIT"); !s) {
-    (void)conn.exec("ROLLBACK");
-    return s;
-  }
-  return {};
+  return tx->commit();
 }
 
 // Deletes the rows matching `where` in batches, each its own transaction,

@@ -156,4 +156,37 @@ Error Connection::error(int rc) const {
   return makeError(ext != SQLITE_OK ? ext : rc, sqlite3_errmsg(db_.get()));
 }
 
+Result<Transaction> Transaction::begin(Connection& conn) {
+  if (auto s = conn.exec("BEGIN IMMEDIATE"); !s) return fail(s.error());
+  return Transaction(conn);
+}
+
+Transaction::~Transaction() {
+  if (conn_ != nullptr) (void)conn_->exec("ROLLBACK");
+}
+
+Status Transaction::commit() {
+  auto s = conn_->exec("COMMIT");
+  if (s) conn_ = nullptr;
+  return s;
+}
+
+void RowReader::integer(int col, const char* name, int64_t& out) {
+  if (!status_) return;
+  if (st_.columnType(col) != SQLITE_INTEGER) {
+    status_ = fail(fmt::format("spalte {} (index {}): wert ist keine ganze zahl", name, col), ErrorKind::Invalid);
+    return;
+  }
+  out = st_.columnInt64(col);
+}
+
+void RowReader::text(int col, const char* name, std::string& out) {
+  if (!status_) return;
+  if (st_.columnType(col) == SQLITE_NULL) {
+    status_ = fail(fmt::format("spalte {} (index {}): NULL statt text", name, col), ErrorKind::Invalid);
+    return;
+  }
+  out.assign(st_.columnText(col));
+}
+
 }  // namespace kestrune::db::sqlite

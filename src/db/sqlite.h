@@ -106,6 +106,40 @@ class Connection {
   std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 
+// A transaction (BEGIN IMMEDIATE) for statements that must take effect
+// together: rolled back when it ends uncommitted, whether by an early return,
+// a failed statement or a failed COMMIT.
+class Transaction {
+ public:
+  static Result<Transaction> begin(Connection& conn);
+  Transaction(Transaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  Status commit();
+
+ private:
+  explicit Transaction(Connection& conn) : conn_(&conn) {}
+  Connection* conn_;
+};
+
+// Reads the columns of the current row, checking each one's type. Keeps the
+// first failure; a read after it leaves its target alone.
+class RowReader {
+ public:
+  explicit RowReader(const Statement& st) : st_(st) {}
+  void integer(int col, const char* name, int64_t& out);
+  // Into the caller's string, reusing its buffer.
+  void text(int col, const char* name, std::string& out);
+  const Status& status() const { return status_; }
+
+ private:
+  const Statement& st_;
+  Status status_;
+};
+
 // Builds an Error from a result code and a message; a unique-constraint
 // violation gets kind AlreadyExists, a full disk kind Io.
 Error makeError(int rc, const char* msg);

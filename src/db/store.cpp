@@ -51,41 +51,21 @@ constexpr const char* kSchema =
     "CREATE INDEX IF NOT EXISTS idx_ss_time ON screenshots(captured_at);";
 
 
-Result<int64_t> intColumn(const sqlite::Statement& st, int col, const char* name) {
-  if (st.columnType(col) == SQLITE_INTEGER) return st.columnInt64(col);
-  return fail(fmt::format("spalte {} (index {}): wert ist keine ganze zahl", name, col), ErrorKind::Invalid);
-}
-
-Status textInto(const sqlite::Statement& st, int col, const char* name, std::string& out) {
-  if (st.columnType(col) == SQLITE_NULL) {
-    return fail(fmt::format("spalte {} (index {}): NULL statt text", name, col), ErrorKind::Invalid);
-  }
-  out.assign(st.columnText(col));  // reuses the record's buffer
-  return {};
-}
-
 // Fills a record that is reused across rows, so a long list allocates
-// nothing per row.
+// nothing per row. The columns are those of detail::kListSelect.
 Status readScreenshot(const sqlite::Statement& st, Screenshot& s) {
-  auto id = intColumn(st, 0, "id");
-  if (!id) return fail(id.error());
-  s.ID = *id;
-  if (auto t = textInto(st, 1, "name", s.SessionName); !t) return t;
-  auto at = intColumn(st, 2, "captured_at");
-  if (!at) return fail(at.error());
-  s.CapturedAt = FromUnixMs(*at);
-  if (auto t = textInto(st, 3, "window_title", s.WindowTitle); !t) return t;
-  if (auto t = textInto(st, 4, "process_name", s.ProcessName); !t) return t;
-  auto mc = intColumn(st, 5, "monitor_count");
-  if (!mc) return fail(mc.error());
-  s.MonitorCount = *mc;
-  auto w = intColumn(st, 6, "width");
-  if (!w) return fail(w.error());
-  s.Width = *w;
-  auto h = intColumn(st, 7, "height");
-  if (!h) return fail(h.error());
-  s.Height = *h;
-  return {};
+  sqlite::RowReader row(st);
+  int64_t capturedAt = 0;
+  row.integer(0, "id", s.ID);
+  row.text(1, "name", s.SessionName);
+  row.integer(2, "captured_at", capturedAt);
+  row.text(3, "window_title", s.WindowTitle);
+  row.text(4, "process_name", s.ProcessName);
+  row.integer(5, "monitor_count", s.MonitorCount);
+  row.integer(6, "width", s.Width);
+  row.integer(7, "height", s.Height);
+  s.CapturedAt = FromUnixMs(capturedAt);
+  return row.status();
 }
 
 // Holds the connection for the whole list, so inserts wait until it is read.
@@ -162,14 +142,15 @@ Status initSchema(sqlite::Connection& conn) {
   if (tables == 4 && totals == 4) return {};
 
   const auto start = std::chrono::steady_clock::now();
-  if (auto s = conn.exec("BEGIN IMMEDIATE"); !s) return s;
-  auto built = conn.exec(kSchema);
-  if (built) built = conn.exec(detail::kListIndex);
-  if (built && totals != 4) built = conn.exec(kTotals);
-  if (built) built = conn.exec("COMMIT");
-  if (!built) {
-    (void)conn.exec("ROLLBACK");
-    return built;
+  {
+    auto tx = sqlite::Transaction::begin(conn);
+    if (!tx) return fail(tx.error());
+    if (auto s = conn.exec(kSchema); !s) return s;
+    if (auto s = conn.exec(detail::kListIndex); !s) return s;
+    if (totals != 4) {
+      if (auto s = conn.exec(kTotals); !s) return s;
+    }
+    if (auto s = tx->commit(); !s) return s;
   }
   auto now = readTotals(conn);
   if (!now) return fail(now.error());
@@ -227,16 +208,20 @@ Status adoptCompacted(Locked locked, const std::string& compacted) {
     attach->bind(1, std::string_view(compacted));
     if (auto s = attach->run(); !s) return s;
   }
-  auto carried = conn.exec(
-      "PRAGMA compacted.synchronous=FULL;"
-      "BEGIN IMMEDIATE;"
-      "INSERT INTO compacted.sessions SELECT * FROM main.sessions"
-      " WHERE id > (SELECT COALESCE(MAX(id), 0) FROM compacted.sessions);"
-      "INSERT INTO compacted.screenshots SELECT * FROM main.screenshots"
-      " WHERE id > (SELECT COALESCE(MAX(id), 0) FROM compacted.screenshots);"
-      "UPDATE compacted.screenshot_totals SET id = 1;"
-      "COMMIT;");
-  if (!carried) (void)conn.exec("ROLLBACK");
+  Status carried = conn.exec("PRAGMA compacted.synchronous=FULL");
+  if (carried) {
+    auto tx = sqlite::Transaction::begin(conn);
+    if (!tx) carried = fail(tx.error());
+    if (carried) {
+      carried = conn.exec(
+          "INSERT INTO compacted.sessions SELECT * FROM main.sessions"
+          " WHERE id > (SELECT COALESCE(MAX(id), 0) FROM compacted.sessions);"
+          "INSERT INTO compacted.screenshots SELECT * FROM main.screenshots"
+          " WHERE id > (SELECT COALESCE(MAX(id), 0) FROM compacted.screenshots);"
+          "UPDATE compacted.screenshot_totals SET id = 1;");
+    }
+    if (carried) carried = tx->commit();
+  }  // rolled back here unless committed, before the copy is detached
   (void)conn.exec("DETACH DATABASE compacted");
   if (!carried) return carried;
 
@@ -300,9 +285,7 @@ Result<int64_t> NewSession(const std::string& name) {
   return locked->conn.lastInsertId();
 }
 
-Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& windowTitle,
-              const std::string& processName, int64_t monitorCount, int64_t width, int64_t height,
-              std::span<const uint8_t> jpeg) {
+Status Insert(const NewScreenshot& shot) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
   auto lease = locked->conn.cached(
@@ -310,14 +293,14 @@ Status Insert(int64_t sessionId, TimePoint capturedAt, const std::string& window
       " jpeg_data) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
   if (!lease) return fail(lease.error());
   sqlite::Statement& st = **lease;
-  st.bind(1, sessionId)
-      .bind(2, ToUnixMs(capturedAt))
-      .bind(3, windowTitle)
-      .bind(4, processName)
-      .bind(5, monitorCount)
-      .bind(6, width)
-      .bind(7, height)
-      .bindBlob(8, jpeg);
+  st.bind(1, shot.SessionID)
+      .bind(2, ToUnixMs(shot.CapturedAt))
+      .bind(3, shot.WindowTitle)
+      .bind(4, shot.ProcessName)
+      .bind(5, shot.MonitorCount)
+      .bind(6, shot.Width)
+      .bind(7, shot.Height)
+      .bindBlob(8, shot.Jpeg);
   return st.run();
 }
 
@@ -360,7 +343,9 @@ Result<std::vector<ProcessStat>> ProcessStats(TimePoint since) {
     if (!row) return fail(row.error());
     if (!*row) return out;
     ProcessStat stat;
-    if (auto t = textInto(*st, 0, "process_name", stat.ProcessName); !t) return fail(t.error());
+    sqlite::RowReader read(*st);
+    read.text(0, "process_name", stat.ProcessName);
+    if (!read.status()) return fail(read.status().error());
     stat.Count = st->columnInt64(1);
     out.push_back(std::move(stat));
   }

@@ -288,7 +288,8 @@ TEST_F(LoopTest, BulkDeletionsAndCompactionKeepEveryTick) {
   std::vector<uint8_t> image(20000);
   for (int i = 0; i < 1200; ++i) {
     for (size_t j = 0; j < image.size(); j += 97) image[j] = static_cast<uint8_t>(i + j);
-    ASSERT_TRUE(db::Insert(*old, FromUnixMs((i % 2 == 0 ? year2020 : year2021) + i), "alt", "p", 1, 1, 1, image));
+    ASSERT_TRUE(db::Insert({.SessionID = *old, .CapturedAt = FromUnixMs((i % 2 == 0 ? year2020 : year2021) + i),
+                            .WindowTitle = "alt", .ProcessName = "p", .Width = 1, .Height = 1, .Jpeg = image}));
   }
   config::Config c = baseConfig();
   c.ChangeThreshold = 0;

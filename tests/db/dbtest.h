@@ -129,7 +129,8 @@ class DbTest : public ::testing::Test {
   }
   void insert(int64_t sid, int64_t ms, const std::string& title, const std::string& proc,
               const std::vector<uint8_t>& jpeg = {1, 2, 3}) {
-    auto s = db::Insert(sid, FromUnixMs(ms), title, proc, 1, 640, 480, jpeg);
+    auto s = db::Insert({.SessionID = sid, .CapturedAt = FromUnixMs(ms), .WindowTitle = title, .ProcessName = proc,
+                         .Width = 640, .Height = 480, .Jpeg = jpeg});
     ASSERT_TRUE(s) << s.error().text();
   }
 

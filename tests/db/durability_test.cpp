@@ -133,7 +133,8 @@ TEST(Durability, FullDiskFailsInsertAndKeepsAcknowledgedRows) {
   int failures = 0;
   for (int64_t i = 0; i < 200 && failures < 5; ++i) {
     auto bytes = kestrune::testing::bytesFor(static_cast<uint64_t>(i), 64 * 1024);
-    auto s = Insert(*sid, FromUnixMs(i), "t", "p", 1, 1, 1, bytes);
+    auto s = Insert({.SessionID = *sid, .CapturedAt = FromUnixMs(i), .WindowTitle = "t", .ProcessName = "p", .Width = 1,
+                     .Height = 1, .Jpeg = bytes});
     if (s) {
       acked[i] = std::move(bytes);
     } else {

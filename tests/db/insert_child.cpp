@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
   for (int64_t seq = 0; seq < 100000; ++seq) {
     const int64_t key = run * int64_t{1000000} + seq;
     const auto bytes = testing::crashRowBytes(key);
-    if (auto s = db::Insert(*sid, FromUnixMs(key), fmt::format("run {}", run), "child", 1, 1, 1, bytes); !s) {
+    if (auto s = db::Insert({.SessionID = *sid, .CapturedAt = FromUnixMs(key),
+                             .WindowTitle = fmt::format("run {}", run), .ProcessName = "child", .Width = 1, .Height = 1,
+                             .Jpeg = bytes}); !s) {
       std::fprintf(stderr, "insert: %s\n", s.error().text().c_str());
       return 1;
     }

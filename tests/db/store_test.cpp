@@ -66,7 +66,8 @@ TEST(DbOpen, ExistingDirectoryAndDatabaseKeepTheirContents) {
   ASSERT_TRUE(Open(tmp.str()));
   auto sid = NewSession("s1");
   ASSERT_TRUE(sid);
-  ASSERT_TRUE(Insert(*sid, FromUnixMs(1000), "t", "p", 1, 1, 1, std::vector<uint8_t>{9}));
+  ASSERT_TRUE(Insert({.SessionID = *sid, .CapturedAt = FromUnixMs(1000), .WindowTitle = "t", .ProcessName = "p",
+                      .Width = 1, .Height = 1, .Jpeg = std::vector<uint8_t>{9}}));
   Close();
   ASSERT_TRUE(Open(tmp.str()));
   auto all = List();
@@ -91,7 +92,8 @@ TEST(DbOpen, CorruptFileFailsWithAnError) {
   auto sid = NewSession("s");
   ASSERT_TRUE(sid);
   for (int i = 0; i < 40; ++i) {
-    ASSERT_TRUE(Insert(*sid, FromUnixMs(i), "t", "p", 1, 1, 1, kestrune::testing::bytesFor(i, 8000)));
+    ASSERT_TRUE(Insert({.SessionID = *sid, .CapturedAt = FromUnixMs(i), .WindowTitle = "t", .ProcessName = "p",
+                        .Width = 1, .Height = 1, .Jpeg = kestrune::testing::bytesFor(i, 8000)}));
   }
   Close();
   const auto size = std::filesystem::file_size(good / "recorder.db");
@@ -235,7 +237,8 @@ TEST_F(DbTest, InsertAndListRoundTrip) {
   const int64_t after = std::chrono::floor<std::chrono::seconds>(Clock::now()).time_since_epoch().count();
   const auto jpeg = kestrune::testing::bytesFor(7, 150 * 1024);
   const int64_t ms = 1714557600123;  // a millisecond that is not a whole second
-  ASSERT_TRUE(Insert(sid, FromUnixMs(ms), "Titel \xc3\xa4 \"x\"", "firefox.exe", 2, 3840, 1080, jpeg));
+  ASSERT_TRUE(Insert({.SessionID = sid, .CapturedAt = FromUnixMs(ms), .WindowTitle = "Titel \xc3\xa4 \"x\"",
+                      .ProcessName = "firefox.exe", .MonitorCount = 2, .Width = 3840, .Height = 1080, .Jpeg = jpeg}));
 
   auto all = List();
   ASSERT_TRUE(all);
@@ -282,7 +285,8 @@ TEST_F(DbTest, InsertWaitsForAnotherProcesssLock) {
 
   db::SetLockWait(std::chrono::milliseconds(100));
   other.exec("BEGIN IMMEDIATE");
-  auto st = db::Insert(sid, FromUnixMs(2000), "zu lange", "p.exe", 1, 1, 1, std::vector<uint8_t>{1});
+  auto st = db::Insert({.SessionID = sid, .CapturedAt = FromUnixMs(2000), .WindowTitle = "zu lange",
+                        .ProcessName = "p.exe", .Width = 1, .Height = 1, .Jpeg = std::vector<uint8_t>{1}});
   other.exec("COMMIT");
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().text(), "database is locked");
@@ -294,7 +298,8 @@ TEST_F(DbTest, InsertWaitsForAnotherProcesssLock) {
 
 TEST_F(DbTest, EmptyTextsAndEmptyImageAreStored) {
   const int64_t sid = session("s");
-  ASSERT_TRUE(Insert(sid, FromUnixMs(5), "", "", 1, 0, 0, {}));
+  ASSERT_TRUE(Insert({.SessionID = sid, .CapturedAt = FromUnixMs(5), .WindowTitle = "", .ProcessName = "", .Width = 0,
+                      .Height = 0, .Jpeg = {}}));
   auto all = List();
   ASSERT_TRUE(all);
   ASSERT_EQ(all->size(), 1u);
@@ -418,7 +423,8 @@ TEST(DbClosed, OperationsFailAfterClose) {
   Close();
   Close();  // a second close is harmless
   EXPECT_FALSE(NewSession("s"));
-  EXPECT_FALSE(Insert(1, FromUnixMs(1), "", "", 1, 1, 1, {}));
+  EXPECT_FALSE(Insert({.SessionID = 1, .CapturedAt = FromUnixMs(1), .WindowTitle = "", .ProcessName = "", .Width = 1,
+                       .Height = 1, .Jpeg = {}}));
   EXPECT_FALSE(List());
   EXPECT_FALSE(ListFiltered("x"));
   EXPECT_FALSE(LoadJPEG(1));

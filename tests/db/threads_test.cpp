@@ -25,8 +25,9 @@ TEST_F(DbTest, ThreadsShareTheConnection) {
       ASSERT_TRUE(sid);
       for (int i = 0; i < kRows; ++i) {
         const int64_t at = base + w * 10000 + i;
-        auto s = Insert(*sid, FromUnixMs(at), "t", fmt::format("w{}.exe", w), 1, 1, 1,
-                        kestrune::testing::bytesFor(static_cast<uint64_t>(at), 2000));
+        auto s = Insert({.SessionID = *sid, .CapturedAt = FromUnixMs(at), .WindowTitle = "t",
+                         .ProcessName = fmt::format("w{}.exe", w), .Width = 1, .Height = 1,
+                         .Jpeg = kestrune::testing::bytesFor(static_cast<uint64_t>(at), 2000)});
         ASSERT_TRUE(s) << s.error().text();
       }
     });

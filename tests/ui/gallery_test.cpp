@@ -339,7 +339,8 @@ TEST_F(GalleryDb, ZoomResetsOnlyForAnotherShot) {
 TEST_F(GalleryDb, RefreshPicksUpNewShotsAndKeepsThePosition) {
   galleryState g = newGalleryState();
   stepBy(g, -2);
-  ASSERT_TRUE(db::Insert(1, t_ + 48h, "Neu", "x", 1, 32, 16, testing::solidJpeg(32, 16, 1)));
+  ASSERT_TRUE(db::Insert({.SessionID = 1, .CapturedAt = t_ + 48h, .WindowTitle = "Neu", .ProcessName = "x", .Width = 32,
+                          .Height = 16, .Jpeg = testing::solidJpeg(32, 16, 1)}));
   refresh(g);
   EXPECT_EQ(g.entries.size(), 6u);
   EXPECT_EQ(g.idx, 2);
@@ -366,7 +367,8 @@ TEST_F(GalleryDb, CalendarDayClickSelectsTheEarliestShot) {
 
 TEST_F(GalleryDb, AShotThatDoesNotDecodeShowsItsErrorAndTheNextLoads) {
   const std::vector<uint8_t> broken = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0};
-  ASSERT_TRUE(db::Insert(1, t_ + 72h, "Kaputt", "x", 1, 32, 16, broken));
+  ASSERT_TRUE(db::Insert({.SessionID = 1, .CapturedAt = t_ + 72h, .WindowTitle = "Kaputt", .ProcessName = "x",
+                          .Width = 32, .Height = 16, .Jpeg = broken}));
   galleryState g = newGalleryState();
   loadCurrent(g);
   EXPECT_NE(g.loadErr, "");

@@ -42,7 +42,8 @@ inline void storeRows(const std::string& dir, const std::vector<Row>& rows,
   uint8_t shade = 10;
   for (const Row& r : rows) {
     const auto jpeg = bytes ? *bytes : solidJpeg(32, 16, shade += 20);
-    ASSERT_TRUE(db::Insert(*session, r.at, r.title, r.process, 1, 32, 16, jpeg));
+    ASSERT_TRUE(db::Insert({.SessionID = *session, .CapturedAt = r.at, .WindowTitle = r.title, .ProcessName = r.process,
+                            .Width = 32, .Height = 16, .Jpeg = jpeg}));
   }
 }
 
