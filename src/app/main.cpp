@@ -16,6 +16,7 @@
 #include "eventlog/eventlog.h"
 #include "export/zipexport.h"
 #include "platform/desktop.h"
+#include "platform/instance.h"
 #include "platform/tray.h"
 #include "state/state.h"
 #include "tray/tray.h"

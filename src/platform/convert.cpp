@@ -1,5 +1,7 @@
 #include "platform/convert.h"
 
+#include <fmt/format.h>
+
 #include "common/text.h"
 
 namespace kestrune::platform {
@@ -59,6 +61,12 @@ std::string pathBaseName(std::string_view path) {
     path.remove_prefix(2);
   }
   return std::string(path);
+}
+
+Error offScreen(const Rect& r) {
+  return Error(fmt::format("bildschirm lesen: rechteck {}x{}+{}+{} liegt nicht auf dem bildschirm", r.width, r.height,
+                           r.x, r.y),
+               ErrorKind::Invalid);
 }
 
 }  // namespace kestrune::platform

@@ -1,13 +1,13 @@
-// Small pure helpers that both backends share: UTF-16 text, path names and
-// the wrap-around of a 32-bit tick counter.
+// Small pure helpers that both backends share: UTF-16 text, path names, the
+// wrap-around of a 32-bit tick counter and the texts of their failures.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "common/error.h"
 #include "platform/screen.h"
 
 namespace kestrune::platform {
@@ -31,10 +31,7 @@ std::string pathBaseName(std::string_view path);
 // keeps the difference right when the counter wrapped in between.
 constexpr uint32_t ticksSince(uint32_t now, uint32_t last) { return now - last; }
 
-// Entry i of a display list; an empty rectangle for a number out of range.
-inline Rect displayAt(const std::vector<Rect>& all, int i) {
-  if (i < 0 || i >= static_cast<int>(all.size())) return {};
-  return all[static_cast<size_t>(i)];
-}
+// The failure of a grab of a rectangle that is not (wholly) on the screen.
+Error offScreen(const Rect& r);
 
 }  // namespace kestrune::platform

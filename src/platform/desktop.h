@@ -1,13 +1,11 @@
-// The foreground window, the user's idle time, the global hotkey, and the
-// one-instance guard.
+// The foreground window and the user's idle time. The hotkey and the
+// one-instance guard have headers of their own.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "common/chan.h"
 
 namespace kestrune::platform {
 
@@ -33,17 +31,5 @@ void InitThreads();
 
 // The backend of this build; a desktop that knows nothing when none is reachable.
 std::unique_ptr<Desktop> NewDesktop();
-
-using LogFn = std::function<void(const std::string&)>;
-
-// Listens for Ctrl+Shift+R on a thread of its own and puts a signal on out
-// for each press without waiting (a press is dropped while one is pending).
-// When the hotkey cannot be registered it logs
-// "Hotkey Ctrl+Shift+R konnte nicht registriert werden" and the thread ends.
-void StartHotkeyListener(Chan<Signal>& out, LogFn log);
-
-// True when this process may run: the first instance of the logon session,
-// or a guard that cannot be set up. The guard lives until the process ends.
-bool AcquireSingleInstance();
 
 }  // namespace kestrune::platform

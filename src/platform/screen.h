@@ -55,6 +55,13 @@ class Screen {
   virtual Status GrabShared(const Rect& r, Frame& out) { return Grab(r, out); }
 };
 
+// Entry i of a display list; an empty rectangle for a number out of range.
+// The backends' and the fake's DisplayBounds.
+inline Rect displayAt(const std::vector<Rect>& all, int i) {
+  if (i < 0 || i >= static_cast<int>(all.size())) return {};
+  return all[static_cast<size_t>(i)];
+}
+
 // The backend of this build (X11 or Win32). Fails when no display is reachable.
 Result<std::unique_ptr<Screen>> NewScreen();
 

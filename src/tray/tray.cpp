@@ -9,7 +9,7 @@
 #include "db/db.h"
 #include "eventlog/eventlog.h"
 #include "export/zipexport.h"
-#include "platform/desktop.h"
+#include "platform/hotkey.h"
 #include "platform/tray.h"
 #include "state/state.h"
 #include "tray/icons.h"

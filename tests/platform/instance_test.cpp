@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/desktop.h"
+#include "platform/instance.h"
 
 namespace kestrune::platform {
 namespace {

@@ -22,6 +22,8 @@
 
 #include "platform/convert.h"
 #include "platform/desktop.h"
+#include "platform/hotkey.h"
+#include "platform/instance.h"
 #include "platform/screen.h"
 #include "platform/win32/windows.h"
 

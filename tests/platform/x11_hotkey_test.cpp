@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/hotkey.h"
 #include "x11_testwin.h"
 
 namespace kestrune::platform {

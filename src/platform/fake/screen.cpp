@@ -37,8 +37,7 @@ int FakeScreen::NumDisplays() {
 
 Rect FakeScreen::DisplayBounds(int i) {
   std::lock_guard lk(mu_);
-  if (i < 0 || i >= static_cast<int>(bounds_.size())) return Rect{};
-  return bounds_[i];
+  return displayAt(bounds_, i);
 }
 
 Status FakeScreen::Grab(const Rect& r, Frame& out) {

@@ -2,7 +2,7 @@
 // queue receives the WM_HOTKEY messages.
 #include <thread>
 
-#include "platform/desktop.h"
+#include "platform/hotkey.h"
 #include "platform/win32/windows.h"
 
 namespace kestrune::platform {
@@ -21,10 +21,10 @@ void listen(Chan<Signal>& out, const LogFn& log) {
   MSG msg;
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
   if (!RegisterHotKey(nullptr, kHotkeyId, kModifiers, kKeyR)) {
-    log("Hotkey Ctrl+Shift+R konnte nicht registriert werden");
+    log(kHotkeyRefused);
     return;
   }
-  log("Hotkey Ctrl+Shift+R registriert");
+  log(kHotkeyRegistered);
   for (;;) {
     const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0 || r == -1) break;

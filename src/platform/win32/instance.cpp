@@ -1,5 +1,5 @@
 // One instance per logon session: a named mutex in the session's namespace.
-#include "platform/desktop.h"
+#include "platform/instance.h"
 #include "platform/win32/windows.h"
 
 namespace kestrune::platform {

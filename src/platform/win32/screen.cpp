@@ -81,9 +81,7 @@ class Win32Screen final : public Screen {
     const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     if (r.width <= 0 || r.height <= 0 || r.x < vx || r.y < vy || r.x + r.width > vx + vw ||
         r.y + r.height > vy + vh) {
-      return fail(fmt::format("bildschirm lesen: rechteck {}x{}+{}+{} liegt nicht auf dem bildschirm",
-                              r.width, r.height, r.x, r.y),
-                  ErrorKind::Invalid);
+      return fail(offScreen(r));
     }
     Dib* dib = prepare(r);
     if (!dib) return lastError("CreateDIBSection");

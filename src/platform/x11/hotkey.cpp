@@ -5,14 +5,12 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/hotkey.h"
 #include "platform/x11/xlib.h"
 
 namespace kestrune::platform {
 
 namespace {
-
-constexpr const char* kRegistered = "Hotkey Ctrl+Shift+R registriert";
-constexpr const char* kRefused = "Hotkey Ctrl+Shift+R konnte nicht registriert werden";
 
 // The modifier bit that Num_Lock sets (Mod2 on most keymaps); 0 when none.
 unsigned numLockMask(Display* dpy) {
@@ -45,7 +43,7 @@ std::vector<unsigned> grabStates(unsigned numLock) {
 void listen(Chan<Signal>& out, const LogFn& log) {
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
-    log(kRefused);
+    log(kHotkeyRefused);
     return;
   }
   const Window root = DefaultRootWindow(dpy);
@@ -63,11 +61,11 @@ void listen(Chan<Signal>& out, const LogFn& log) {
     }
   }
   if (refused) {
-    log(kRefused);
+    log(kHotkeyRefused);
     XCloseDisplay(dpy);
     return;
   }
-  log(kRegistered);
+  log(kHotkeyRegistered);
   for (;;) {
     XEvent ev;
     XNextEvent(dpy, &ev);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/desktop.h"
+#include "platform/instance.h"
 
 namespace kestrune::platform {
 

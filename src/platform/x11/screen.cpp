@@ -155,9 +155,7 @@ class X11Screen final : public Screen {
     const auto root = rootMonitor(dpy_);
     if (r.width <= 0 || r.height <= 0 || root.empty() || r.x < 0 || r.y < 0 ||
         r.x + r.width > root[0].width || r.y + r.height > root[0].height) {
-      return fail(fmt::format("bildschirm lesen: rechteck {}x{}+{}+{} liegt nicht auf dem bildschirm",
-                              r.width, r.height, r.x, r.y),
-                  ErrorKind::Invalid);
+      return fail(offScreen(r));
     }
     if (shm_) {
       if (ShmImage* shm = prepareShm(r)) return grabShm(r, *shm, out, share);
