@@ -5,7 +5,7 @@
 namespace kestrune {
 
 namespace {
-int firstReady(std::initializer_list<ChanBase*> chans) {
+int firstReady(std::span<ChanBase* const> chans) {
   int i = 0;
   for (ChanBase* c : chans) {
     if (c->ready()) return i;
@@ -15,7 +15,7 @@ int firstReady(std::initializer_list<ChanBase*> chans) {
 }
 }  // namespace
 
-int waitAny(std::initializer_list<ChanBase*> chans, Deadline deadline) {
+int waitAny(std::span<ChanBase* const> chans, Deadline deadline) {
   auto w = std::make_shared<detail::Waiter>();
   for (;;) {
     // Attach first, then look: a send after the look is sure to wake us.

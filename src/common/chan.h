@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -67,7 +68,7 @@ class ChanBase {
   }
 
  protected:
-  friend int waitAny(std::initializer_list<ChanBase*> chans, Deadline deadline);
+  friend int waitAny(std::span<ChanBase* const> chans, Deadline deadline);
 
   // Called with mu_ held after the slot was filled; the waiters are woken by
   // the caller after it released mu_.
@@ -142,6 +143,9 @@ class Chan : public ChanBase {
 // Waits until one of the channels holds an item or the deadline passes.
 // Returns the index of the first ready channel in the order given (so callers
 // list them by priority), or -1 when the deadline passed with none ready.
-int waitAny(std::initializer_list<ChanBase*> chans, Deadline deadline = kNoDeadline);
+int waitAny(std::span<ChanBase* const> chans, Deadline deadline = kNoDeadline);
+inline int waitAny(std::initializer_list<ChanBase*> chans, Deadline deadline = kNoDeadline) {
+  return waitAny(std::span<ChanBase* const>(chans.begin(), chans.size()), deadline);
+}
 
 }  // namespace kestrune

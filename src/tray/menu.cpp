@@ -29,8 +29,13 @@ void showCounts(const db::Totals& totals, const std::function<bool()>& paused,
 
 void runDispatcher(const Sources& s, const std::function<bool(Event)>& act) {
   std::minstd_rand rng(std::random_device{}());
+  const std::array<ChanBase*, kEvents> all = [&] {
+    std::array<ChanBase*, kEvents> a{};
+    for (int i = 0; i < kEvents; ++i) a[size_t(i)] = s[size_t(i)];
+    return a;
+  }();
   for (;;) {
-    waitAny({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]});
+    waitAny(all);
     std::vector<int> ready;
     for (int i = 0; i < kEvents; ++i) {
       if (s[size_t(i)]->ready()) ready.push_back(i);

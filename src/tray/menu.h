@@ -30,9 +30,10 @@ std::string pausedTooltip();
 void showCounts(const db::Totals& totals, const std::function<bool()>& paused,
                 const std::function<void(std::string)>& setTooltip);
 
-// The dispatcher's eight event sources, in this order.
-enum class Event : int { Settings, Logs, Gallery, Statistics, Pause, Hotkey, Zip, Quit };
-inline constexpr int kEvents = 8;
+// The dispatcher's event sources, in this order; Count is their number, not
+// an event.
+enum class Event : int { Settings, Logs, Gallery, Statistics, Pause, Hotkey, Zip, Quit, Count };
+inline constexpr int kEvents = static_cast<int>(Event::Count);
 using Sources = std::array<Chan<Signal>*, kEvents>;
 
 // Waits on all sources, takes one ready event (at random when several are),

@@ -65,6 +65,8 @@ bool act(Event e) {
     case Event::Quit:
       Quit();
       return false;
+    case Event::Count:
+      break;
   }
   return true;
 }
