@@ -1,3 +1,8 @@
+// Index of this file:
+//   [SECTION] Thumbnails and their distance
+//   [SECTION] Stitching the displays
+//   [SECTION] Downscaling
+
 #include "capture/frame.h"
 
 #include <algorithm>
@@ -9,6 +14,8 @@
 namespace kestrune::capture {
 
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian RGBA words");
+
+// [SECTION] Thumbnails and their distance
 
 namespace {
 
@@ -197,6 +204,8 @@ double rmse(std::span<const float> a, std::span<const float> b) {
   return std::sqrt(sum / static_cast<double>(n));
 }
 
+// [SECTION] Stitching the displays
+
 Frame stitchImages(std::span<const Frame* const> frames) {
   Frame out;
   bool first = true;
@@ -279,6 +288,8 @@ Taps tentTaps(int src, int dst) {
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 }  // namespace
+
+// [SECTION] Downscaling
 
 Frame maybeDownscale(Frame img, double factor) {
   if (!(factor < 1.0)) return img;

@@ -1,3 +1,12 @@
+// Index of this file:
+//   [SECTION] The connection and the schema
+//   [SECTION] Reading rows
+//   [SECTION] Running totals and schema set-up
+//   [SECTION] Shared with retention (detail)
+//   [SECTION] Opening and closing
+//   [SECTION] Writing: sessions and screenshots
+//   [SECTION] Reading: lists, images, statistics
+
 #include "db/db.h"
 
 #include <utility>
@@ -10,6 +19,8 @@
 namespace kestrune::db {
 
 namespace {
+
+// [SECTION] The connection and the schema
 
 struct Handle {
   detail::TurnLock turn;
@@ -50,6 +61,8 @@ constexpr const char* kSchema =
     " jpeg_data BLOB NOT NULL);"
     "CREATE INDEX IF NOT EXISTS idx_ss_time ON screenshots(captured_at);";
 
+
+// [SECTION] Reading rows
 
 // Fills a record that is reused across rows, so a long list allocates
 // nothing per row. The columns are those of detail::kListSelect.
@@ -92,6 +105,8 @@ Result<std::vector<Screenshot>> listAll(std::string_view sql, const std::string*
   if (!s) return fail(s.error());
   return out;
 }
+
+// [SECTION] Running totals and schema set-up
 
 Result<Totals> readTotals(sqlite::Connection& conn) {
   auto lease = conn.cached("SELECT shots, bytes FROM screenshot_totals WHERE id = 1");
@@ -175,6 +190,8 @@ Result<sqlite::Connection> openFile(const std::string& path, std::chrono::millis
 
 }  // namespace
 
+// [SECTION] Shared with retention (detail)
+
 namespace detail {
 
 Result<Locked> acquire() {
@@ -249,6 +266,8 @@ Status deleteOrphanedSessions(sqlite::Connection& conn) {
 
 }  // namespace detail
 
+// [SECTION] Opening and closing
+
 Status Open(const std::string& outputDir) {
   // The directory holds screen contents; a new database file and SQLite's
   // companion files (which copy its mode) are readable by the user only.
@@ -273,6 +292,8 @@ void SetLockWait(std::chrono::milliseconds wait) {
   locked->conn.busyTimeout(wait);
   handle().lockWait = wait;  // guarded by the turn that acquire holds
 }
+
+// [SECTION] Writing: sessions and screenshots
 
 Result<int64_t> NewSession(const std::string& name) {
   auto locked = detail::acquire();
@@ -303,6 +324,8 @@ Status Insert(const NewScreenshot& shot) {
       .bindBlob(8, shot.Jpeg);
   return st.run();
 }
+
+// [SECTION] Reading: lists, images, statistics
 
 Result<std::vector<Screenshot>> List() { return listAll(detail::kListQuery, nullptr); }
 

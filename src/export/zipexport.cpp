@@ -1,3 +1,10 @@
+// Index of this file:
+//   [SECTION] Background workers
+//   [SECTION] Part files and publishing
+//   [SECTION] Writing the archive
+//   [SECTION] Entry names
+//   [SECTION] The export and its control
+
 #include "export/zipexport.h"
 
 #include <archive.h>
@@ -23,6 +30,8 @@ namespace {
 
 constexpr int kMaxNameTries = 1000;
 constexpr std::string_view kPartSuffix = ".part";
+
+// [SECTION] Background workers
 
 // Running workers, so that quitting can stop them before the database
 // closes. Never destroyed: a detached worker may still finish after main.
@@ -54,6 +63,8 @@ struct WorkerScope {
   WorkerScope(const WorkerScope&) = delete;
   WorkerScope& operator=(const WorkerScope&) = delete;
 };
+
+// [SECTION] Part files and publishing
 
 std::string archiveName(const std::string& stamp, int i) {
   return i == 1 ? fmt::format("export_{}.zip", stamp) : fmt::format("export_{}_{}.zip", stamp, i);
@@ -107,6 +118,8 @@ Result<std::string> publish(const std::string& part, const std::string& dir, con
 // From this many entries on, the 16-bit entry count of the end record holds
 // the "see ZIP64" marker, so the ZIP64 end records must follow.
 constexpr size_t kZip64Entries = 65535;
+
+// [SECTION] Writing the archive
 
 // Where libarchive's output goes. A failed write is kept here and later
 // output is dropped; libarchive itself is told every write succeeded, because
@@ -204,6 +217,8 @@ Outcome<int64_t> writeArchive(file::File& out, const std::vector<db::Screenshot>
 
 }  // namespace
 
+// [SECTION] Entry names
+
 std::string sanitizeFilename(std::string_view processName) {
   std::string out(processName);
   for (char& c : out) {
@@ -223,6 +238,8 @@ std::string entryName(const db::Screenshot& shot) {
   if (proc.ends_with(".exe")) proc.remove_suffix(4);
   return fmt::format("{}_{}.jpg", FormatSessionName(shot.CapturedAt), sanitizeFilename(proc));
 }
+
+// [SECTION] The export and its control
 
 Result<std::string> exportAll(const std::string& outputDir) {
   WorkerScope scope;  // CancelAll waits for it

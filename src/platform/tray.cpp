@@ -1,6 +1,13 @@
 // The tray service's shared half: the records every backend shows, and the
 // quit sequence as one explicit phase. Other threads change the records under
 // mu and ask the backend to show the change on its loop thread.
+//
+// Index of this file:
+//   [SECTION] Menu records
+//   [SECTION] What tests look at
+//   [SECTION] Calls from the backends
+//   [SECTION] Menu items
+//   [SECTION] The service
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,6 +23,8 @@ namespace {
 // Idle: Run has not started its loop. Running: the loop runs. Quitting: Quit
 // has begun on the loop thread. Done: the loop is over or was never needed.
 enum class Phase { Idle, Running, Quitting, Done };
+
+// [SECTION] Menu records
 
 struct Record {
   std::unique_ptr<Item> item;
@@ -60,6 +69,8 @@ Item* itemOf(int id) {
 
 }  // namespace
 
+// [SECTION] What tests look at
+
 ItemState ItemAt(int id) {
   std::lock_guard lk(mu);
   const Record& r = items[size_t(id)];
@@ -75,6 +86,8 @@ std::string ShownTooltip() {
   std::lock_guard lk(mu);
   return tooltip.empty() ? title : tooltip;
 }
+
+// [SECTION] Calls from the backends
 
 void RunExit() {
   std::call_once(exitOnce, [] {
@@ -134,6 +147,8 @@ void LoopEnded() {
   RunExit();  // the session ended without a quit
 }
 
+// [SECTION] Menu items
+
 void Item::SetTitle(std::string t) {
   {
     std::lock_guard lk(mu);
@@ -161,6 +176,8 @@ bool Item::Disabled() const {
   std::lock_guard lk(mu);
   return items[size_t(id_)].disabled;
 }
+
+// [SECTION] The service
 
 Status Run(Callbacks cbs) {
   {

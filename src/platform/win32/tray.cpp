@@ -3,6 +3,12 @@
 // windows receive the TaskbarCreated broadcast, after which the icon is added
 // again (Explorer restarted). Changes from other threads are queued and the
 // window is woken to run them.
+//
+// Index of this file:
+//   [SECTION] Helpers and the message queue
+//   [SECTION] The notification icon
+//   [SECTION] The menu and the window procedure
+//   [SECTION] The backend interface
 #include "platform/win32/windows.h"
 
 #include <shellapi.h>
@@ -34,6 +40,8 @@ UINT taskbarCreated = 0;
 HICON icon = nullptr;
 bool iconShown = false;
 
+// [SECTION] Helpers and the message queue
+
 std::wstring wide(std::string_view s) {
   if (s.empty()) return {};
   const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
@@ -54,6 +62,8 @@ void runQueue() {
     f();
   }
 }
+
+// [SECTION] The notification icon
 
 // The image of an ICO file closest to the small-icon size (at least as big
 // when there is one), as an icon handle.
@@ -111,6 +121,8 @@ void modifyIcon(UINT flags) {
   NOTIFYICONDATAW nid = iconData(flags);
   Shell_NotifyIconW(NIM_MODIFY, &nid);
 }
+
+// [SECTION] The menu and the window procedure
 
 // The menu is built afresh from the records each time it opens, so titles
 // and disabled flags changed meanwhile are always current.
@@ -184,6 +196,8 @@ LRESULT CALLBACK windowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 
 // Windows sends no signals to a GUI program; log-off comes as WM_ENDSESSION.
 void DeferQuitRequests() {}
+
+// [SECTION] The backend interface
 
 namespace backend {
 

@@ -1,5 +1,11 @@
 // Displays from XRandR monitors (Xinerama, then the root window, as
 // fallbacks) and grabs with MIT-SHM, XGetImage when shared memory fails.
+//
+// Index of this file:
+//   [SECTION] Display lists (XRandR, Xinerama, root)
+//   [SECTION] Pixel conversion
+//   [SECTION] The screen (grabs with MIT-SHM or XGetImage)
+//   [SECTION] Construction
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -19,6 +25,8 @@
 #include "platform/x11/xlib.h"
 
 namespace kestrune::platform::x11 {
+
+// [SECTION] Display lists (XRandR, Xinerama, root)
 
 std::vector<Rect> randrMonitors(Display* dpy) {
   std::vector<Rect> out;
@@ -57,6 +65,8 @@ std::vector<Rect> rootMonitor(Display* dpy) {
 }
 
 namespace {
+
+// [SECTION] Pixel conversion
 
 // Shifts that bring a channel mask down to 8 bits.
 struct Channel {
@@ -122,6 +132,8 @@ void toRgba(XImage* img, int w, int h, Frame& out) {
     }
   }
 }
+
+// [SECTION] The screen (grabs with MIT-SHM or XGetImage)
 
 class X11Screen final : public Screen {
  public:
@@ -284,6 +296,8 @@ class X11Screen final : public Screen {
 };
 
 }  // namespace
+
+// [SECTION] Construction
 
 Result<std::unique_ptr<Screen>> newScreen(bool useShm) {
   InitThreads();

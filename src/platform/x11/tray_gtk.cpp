@@ -5,6 +5,12 @@
 //
 // Every GTK call runs on the thread inside Run (the shared half in
 // ../tray.cpp posts each change here).
+//
+// Index of this file:
+//   [SECTION] Tooltip, menu and the fallback icon
+//   [SECTION] Icon files and the connection to X
+//   [SECTION] Quit signals
+//   [SECTION] The backend interface
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -47,6 +53,8 @@ std::vector<GtkWidget*> widgets;  // by item id; null for separators until added
 GtkStatusIcon* statusIcon = nullptr;
 GtkStatusIcon* (*originalFallback)(AppIndicator*) = nullptr;
 
+// [SECTION] Tooltip, menu and the fallback icon
+
 void applyTooltip() {
   std::string t = ShownTooltip();
   // The indicator has no tooltip of its own; hosts show its title instead.
@@ -82,6 +90,8 @@ void hookFallback() {
     originalUnfallback(ind, icon);
   };
 }
+
+// [SECTION] Icon files and the connection to X
 
 void removeIconDir() {
   std::string dir;
@@ -132,6 +142,8 @@ std::string makeIconDir() {
   return dir;
 }
 
+// [SECTION] Quit signals
+
 gboolean onSignal(gpointer) {
   QuitRequested();
   return G_SOURCE_CONTINUE;
@@ -180,6 +192,8 @@ void DeferQuitRequests() {
   sigset_t set = quitSignalSet();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
+
+// [SECTION] The backend interface
 
 namespace backend {
 
