@@ -81,9 +81,9 @@ function(kestrune_test name)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The tests' own helpers; the modules' headers come with the modules linked.
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # The modules' headers come with the modules linked; the tests' helpers
+  # (tests/) with kestrune::test_support.
+  target_link_libraries(${name} PRIVATE ${A_LINKS} kestrune::test_support GTest::gtest GTest::gmock GTest::gtest_main)
   kestrune_warnings(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)

@@ -3,7 +3,6 @@
 // the tray menu, the hotkey, the ZIP export and the ways to quit.
 #include <fcntl.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "support/program.h"
+#include "support/raw_db.h"
 #include "support/xdesk.h"
 
 namespace kestrune {
@@ -198,14 +198,7 @@ TEST_F(E2E, RetentionRunsRightAtStart) {
     ASSERT_EQ(first.wait(), 0);
   }
   // Age the stored shot by 30 days, then start with a retention of 7 days.
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "UPDATE screenshots SET captured_at = captured_at - 30 * 86400000", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-  }
+  RawDb(dbPath.string()).exec("UPDATE screenshots SET captured_at = captured_at - 30 * 86400000");
   writeFile(dir / "config.yaml", "interval_seconds: 1\nretention_days: 7\n");
   Program second(dir, {});
   EXPECT_TRUE(eventually([&] {
@@ -237,15 +230,9 @@ TEST_F(E2E, TrayMenuPausesExportsAndQuits) {
   std::string shots = bin ? bin : root_.string();
   grabRgb({0, 0, 400, 80}, shots + "/e2e_tray_recording.png");
 
-  std::string x = std::to_string(icon->x + icon->w / 2), y = std::to_string(icon->y + icon->h / 2);
-  // Opens the menu and presses Down `downs` times, then Return.
-  auto choose = [&](int downs, const std::string& shot = "") {
-    sh("xdotool mousemove " + x + " " + y + " click 1");
-    std::this_thread::sleep_for(400ms);
-    if (!shot.empty()) grabRgb({0, 0, 400, 420}, shots + "/" + shot);
-    std::string keys;
-    for (int i = 0; i < downs; ++i) keys += " Down";
-    sh("xdotool key" + keys + " Return");
+  // Picks the menu entry with the title ("" just opens the menu).
+  auto choose = [&](std::string_view title, const std::string& shot = "") {
+    ASSERT_TRUE(pickTrayEntry(*icon, title, shot.empty() ? "" : shots + "/" + shot)) << title;
   };
   auto logHas = [&](const std::string& text, int times = 1) {
     return eventually([&] {
@@ -262,23 +249,22 @@ TEST_F(E2E, TrayMenuPausesExportsAndQuits) {
     });
   };
 
-  // Position 8, "Pausieren", is the fifth entry that takes a click.
-  choose(5, "e2e_tray_menu.png");
+  choose("Pausieren", "e2e_tray_menu.png");
   EXPECT_TRUE(logHas("Aufnahme pausiert"));
   EXPECT_TRUE(iconShows(kAmber, kRed)) << "paused icon";
   grabRgb({0, 0, 400, 80}, shots + "/e2e_tray_paused.png");
-  choose(0, "e2e_tray_menu_paused.png");  // just look: "Fortsetzen" and "Pausiert"
+  choose("", "e2e_tray_menu_paused.png");  // just look: "Fortsetzen" and "Pausiert"
   sh("xdotool key Escape");
 
   // Ctrl+Shift+R toggles back, like the menu item.
   sh("xdotool key ctrl+shift+r");
   EXPECT_TRUE(logHas("Aufnahme fortgesetzt"));
   EXPECT_TRUE(iconShows(kRed, kAmber)) << "recording icon after the hotkey";
-  choose(0, "e2e_tray_menu_resumed.png");  // just look: the menu says "Pausieren" again
+  choose("", "e2e_tray_menu_resumed.png");  // just look: the menu says "Pausieren" again
   sh("xdotool key Escape");
 
   // "ZIP exportieren": an archive that unzip accepts.
-  choose(6);
+  choose("ZIP exportieren");
   std::string zipName;
   ASSERT_TRUE(eventually([&] {
     for (const auto& e : fs::directory_iterator(out)) {
@@ -292,7 +278,7 @@ TEST_F(E2E, TrayMenuPausesExportsAndQuits) {
   }, 20s)) << readFile(logPath);
 
   // "Beenden".
-  choose(7);
+  choose("Beenden");
   EXPECT_EQ(p.wait(), 0);
   EXPECT_EQ(integrity(out / "recorder.db"), "ok");
   EXPECT_TRUE(eventually([&] {

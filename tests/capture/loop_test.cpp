@@ -172,6 +172,16 @@ class LoopTest : public ::testing::Test {
 
 using Messages = std::vector<std::string>;
 
+// The cases run with the displays stitched and apart.
+class LoopLayouts : public LoopTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Both, LoopLayouts, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "stitched" : "apart"; });
+
+// The cases run while recording runs and while it is paused.
+class LoopPausedOrNot : public LoopTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Both, LoopPausedOrNot, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "paused" : "running"; });
+
 TEST_F(LoopTest, StaticScreenStoresOnceThenOnlyReportsNoChange) {
   start(baseConfig());
   EXPECT_EQ(newMessages(), (Messages{"Sitzung gestartet: " + session0, "1 Monitor(e) aktiv, Intervall 2s"}));
@@ -214,54 +224,50 @@ TEST_F(LoopTest, StaticScreenStoresOnceThenOnlyReportsNoChange) {
   EXPECT_TRUE(stop());
 }
 
-TEST_F(LoopTest, TwoDisplaysOneChanged) {
-  for (bool stitch : {true, false}) {
-    SCOPED_TRACE(stitch ? "stitched" : "apart");
-    TearDown();
-    SetUp();
-    screen.SetDisplays({kLeft, kRight});
-    screen.SetFrame(0, SolidFrame(64, 48, 250, 250, 250));
-    screen.SetFrame(1, SolidFrame(40, 32, 250, 250, 250));
-    config::Config c = baseConfig();
-    c.StitchMonitors = stitch;
-    start(c);
-    newMessages();
-    tickAt(2s);
-    newMessages();
-    size_t before = rows().size();
+TEST_P(LoopLayouts, TwoDisplaysOneChanged) {
+  const bool stitch = GetParam();
+  screen.SetDisplays({kLeft, kRight});
+  screen.SetFrame(0, SolidFrame(64, 48, 250, 250, 250));
+  screen.SetFrame(1, SolidFrame(40, 32, 250, 250, 250));
+  config::Config c = baseConfig();
+  c.StitchMonitors = stitch;
+  start(c);
+  newMessages();
+  tickAt(2s);
+  newMessages();
+  size_t before = rows().size();
 
-    screen.SetFrame(1, SolidFrame(40, 32, 200, 0, 0));
-    clock.Set(t0 + 3s);  // the grab happens later than the tick fell due
-    tickAt(4s);
-    auto r = rows();
-    r.erase(r.begin(), r.begin() + static_cast<long>(before));
-    if (stitch) {
-      EXPECT_EQ(newMessages(), (Messages{"Mon 0: keine Aenderung (RMSE 0.00)", "Gespeichert: notepad.exe - Bericht.txt - Editor"}));
-      ASSERT_EQ(r.size(), 1u);
-      EXPECT_EQ(r[0].MonitorCount, 2);
-      EXPECT_EQ(r[0].Width, 104);
-      EXPECT_EQ(r[0].Height, 48);
-      // Left display light, right display dark, the strip below it black.
-      auto img = DecodeJPEG(*db::LoadJPEG(r[0].ID));
-      ASSERT_TRUE(img);
-      auto red = [&](int x, int y) { return int(img->rgba[(static_cast<size_t>(y) * img->width + x) * 4]); };
-      EXPECT_GT(red(10, 40), 240);
-      EXPECT_GT(red(90, 10), 180);
-      EXPECT_LT(red(90, 44), 10);
-    } else {
-      EXPECT_EQ(newMessages(), (Messages{"Mon 0: keine Aenderung (RMSE 0.00)", "Mon 0: notepad.exe - Bericht.txt - Editor",
-                                         "Mon 1: notepad.exe - Bericht.txt - Editor"}));
-      ASSERT_EQ(r.size(), 2u);
-      for (const auto& row : r) {
-        EXPECT_EQ(row.MonitorCount, 1);
-        EXPECT_EQ(row.CapturedAt, t0 + 4s);
-        EXPECT_EQ(row.ProcessName, "notepad.exe");
-      }
-      EXPECT_EQ(r[0].Width, 64);
-      EXPECT_EQ(r[1].Width, 40);
+  screen.SetFrame(1, SolidFrame(40, 32, 200, 0, 0));
+  clock.Set(t0 + 3s);  // the grab happens later than the tick fell due
+  tickAt(4s);
+  auto r = rows();
+  r.erase(r.begin(), r.begin() + static_cast<long>(before));
+  if (stitch) {
+    EXPECT_EQ(newMessages(), (Messages{"Mon 0: keine Aenderung (RMSE 0.00)", "Gespeichert: notepad.exe - Bericht.txt - Editor"}));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].MonitorCount, 2);
+    EXPECT_EQ(r[0].Width, 104);
+    EXPECT_EQ(r[0].Height, 48);
+    // Left display light, right display dark, the strip below it black.
+    auto img = DecodeJPEG(*db::LoadJPEG(r[0].ID));
+    ASSERT_TRUE(img);
+    auto red = [&](int x, int y) { return int(img->rgba[(static_cast<size_t>(y) * img->width + x) * 4]); };
+    EXPECT_GT(red(10, 40), 240);
+    EXPECT_GT(red(90, 10), 180);
+    EXPECT_LT(red(90, 44), 10);
+  } else {
+    EXPECT_EQ(newMessages(), (Messages{"Mon 0: keine Aenderung (RMSE 0.00)", "Mon 0: notepad.exe - Bericht.txt - Editor",
+                                       "Mon 1: notepad.exe - Bericht.txt - Editor"}));
+    ASSERT_EQ(r.size(), 2u);
+    for (const auto& row : r) {
+      EXPECT_EQ(row.MonitorCount, 1);
+      EXPECT_EQ(row.CapturedAt, t0 + 4s);
+      EXPECT_EQ(row.ProcessName, "notepad.exe");
     }
-    EXPECT_TRUE(stop());
+    EXPECT_EQ(r[0].Width, 64);
+    EXPECT_EQ(r[1].Width, 40);
   }
+  EXPECT_TRUE(stop());
 }
 
 TEST_F(LoopTest, ThresholdZeroStoresEveryTickWithoutComparing) {
@@ -449,20 +455,17 @@ TEST_F(LoopTest, LowSpaceOnTheOutputVolumeHoldsRecordingOnePairOfLinesPerEpisode
   EXPECT_EQ(rows().size(), 3u);
 }
 
-TEST_F(LoopTest, QuitWhileBackingOffOrPaused) {
-  for (bool paused : {false, true}) {
-    TearDown();
-    SetUp();
-    start(baseConfig());
-    if (paused) {
-      ticker.Deliver(pause, Signal{});
-    } else {
-      screen.Fail(0);
-      tickAt(2s);
-    }
-    EXPECT_TRUE(stop()) << paused;
-    EXPECT_FALSE(ticker.Running());
+TEST_P(LoopPausedOrNot, QuitWhileBackingOffOrPaused) {
+  const bool paused = GetParam();
+  start(baseConfig());
+  if (paused) {
+    ticker.Deliver(pause, Signal{});
+  } else {
+    screen.Fail(0);
+    tickAt(2s);
   }
+  EXPECT_TRUE(stop()) << paused;
+  EXPECT_FALSE(ticker.Running());
 }
 
 TEST_F(LoopTest, PauseAndResume) {

@@ -12,19 +12,14 @@
 #include <string>
 
 #include "common/file.h"
+#include "support/checks.h"
 
 namespace kf = kestrune::file;
 using kestrune::ErrorKind;
+using kestrune::testing::check;
+using kestrune::testing::checkFailures;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++failures;
-}
 
 // The directory argument in UTF-8, taken from the wide command line.
 std::string utf8Arg(int i) {
@@ -87,6 +82,7 @@ int main() {
   check(space && *space > 0, "free space");
   check(kf::Remove(zip).has_value() && kf::Remove(zip).has_value(), "remove, twice");
 
+  const int failures = checkFailures();
   std::printf(failures == 0 ? "passed\n" : "FAILED: %d check(s)\n", failures);
   return failures == 0 ? 0 : 1;
 }

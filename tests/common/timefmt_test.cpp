@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tz_guard.h"
+#include "support/tz_guard.h"
 
 namespace kestrune {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "db/dbtest.h"
-#include "tz_guard.h"
+#include "support/tz_guard.h"
 
 namespace kestrune::db {
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
-#include "tz_guard.h"
+#include "support/tz_guard.h"
 
 namespace kestrune::eventlog {
 namespace {

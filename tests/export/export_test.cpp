@@ -11,12 +11,12 @@
 
 #include "db/retention.h"
 #include "export/exporttest.h"
-#include "tz_guard.h"
+#include "support/tz_guard.h"
 
 namespace kestrune::zipexport {
 namespace {
 
-using kestrune::testing::DbTest;
+using kestrune::testing::ExportTest;
 using kestrune::testing::exportFiles;
 using kestrune::testing::logMessages;
 using std::chrono::hours;
@@ -70,14 +70,14 @@ TEST(EntryName, CleansTheProcessName) {
   EXPECT_EQ(sanitizeFilename("a/b\\c|d"), "a_b_c_d");
 }
 
-TEST_F(DbTest, ExportOfEmptyDatabaseCreatesNoFile) {
+TEST_F(ExportTest, ExportOfEmptyDatabaseCreatesNoFile) {
   auto r = exportAll(dir_.str());
   EXPECT_FALSE(r);
   EXPECT_EQ(logMessages(), (std::vector<std::string>{"ZIP-Export: keine Screenshots vorhanden"}));
   EXPECT_TRUE(exportFiles(dir_.str()).empty());
 }
 
-TEST_F(DbTest, ExportIntoMissingDirectoryReportsTheCreationError) {
+TEST_F(ExportTest, ExportIntoMissingDirectoryReportsTheCreationError) {
   insert(session("s"), 1000, "t", "p.exe");
   const std::string missing = dir_ / "gone";
   auto r = exportAll(missing);
@@ -99,7 +99,7 @@ TEST(ExportClosed, DatabaseErrorIsReported) {
   eventlog::ResetForTest();
 }
 
-TEST_F(DbTest, ExportWritesEveryShotInListOrder) {
+TEST_F(ExportTest, ExportWritesEveryShotInListOrder) {
   TzGuard berlin("Europe/Berlin");
   const int64_t sid = session("s");
   const int64_t t0 = ToUnixMs(LocalMidnight(2024, 3, 31) + hours(1) + minutes(59) + seconds(59));  // just before the change
@@ -152,7 +152,7 @@ TEST_F(DbTest, ExportWritesEveryShotInListOrder) {
   EXPECT_EQ(info.entries[2][8], std::to_string(deflatedSize(c, 5)));
 }
 
-TEST_F(DbTest, ExportsInTheSameSecondGetDistinctNames) {
+TEST_F(ExportTest, ExportsInTheSameSecondGetDistinctNames) {
   insert(session("s"), 1000, "t", "p.exe");
   // Archives already named after this second and the next two: none of
   // them may be touched.
@@ -178,7 +178,7 @@ TEST_F(DbTest, ExportsInTheSameSecondGetDistinctNames) {
 }
 
 // The file-size limit stands in for a full disk: writes past it fail.
-TEST_F(DbTest, FailedWriteIsReportedAndLeavesNoArchive) {
+TEST_F(ExportTest, FailedWriteIsReportedAndLeavesNoArchive) {
   const int64_t sid = session("s");
   for (int i = 0; i < 20; ++i) insert(sid, 1000 + i, "t", "p.exe", kestrune::testing::bytesFor(i, 64 * 1024));
   ASSERT_TRUE(exportFiles(dir_.str()).empty());
@@ -203,7 +203,7 @@ TEST_F(DbTest, FailedWriteIsReportedAndLeavesNoArchive) {
 
 // Something happens to the database while an export runs, after its third
 // entry. Returns the export's result and the export files seen at that moment.
-class ExportUnderChange : public DbTest {
+class ExportUnderChange : public ExportTest {
  protected:
   std::pair<Result<std::string>, std::vector<std::string>> exportWhile(const std::function<void()>& change) {
     const int64_t sid = session("s");
@@ -242,7 +242,7 @@ TEST_F(ExportUnderChange, AReadFailureEndsTheExportWithoutAnArchive) {
 // Quitting during an export: it stops at its next entry, removes its
 // unfinished archive and says so, and quitting returns only then, so that
 // the database is never closed under it.
-TEST_F(DbTest, QuitDuringAnExportCancelsItAndRemovesTheArchive) {
+TEST_F(ExportTest, QuitDuringAnExportCancelsItAndRemovesTheArchive) {
   const int64_t sid = session("s");
   for (int i = 0; i < 30; ++i) insert(sid, 1000 + i, "t", "p.exe");
   std::thread quitter;
@@ -272,7 +272,7 @@ TEST_F(DbTest, QuitDuringAnExportCancelsItAndRemovesTheArchive) {
 
 // A run killed during an export left its archive under the temporary name;
 // the next start removes it and nothing else.
-TEST_F(DbTest, UnfinishedArchivesOfAKilledRunAreRemovedAtStart) {
+TEST_F(ExportTest, UnfinishedArchivesOfAKilledRunAreRemovedAtStart) {
   for (const char* name : {"export_2026-03-02_10-00-00.zip.part", "export_2026-03-02_10-00-00_2.zip.part",
                            "export_2026-03-01_09-00-00.zip", "notes.zip.part", "export_x.zip.partial"}) {
     std::ofstream(dir_ / name) << "x";

@@ -1,4 +1,5 @@
-// Helpers for the export tests: reading archives back with external tools.
+// The export tests' suite and helpers: reading archives back with external
+// tools.
 #pragma once
 
 #include <algorithm>
@@ -88,5 +89,8 @@ inline std::vector<std::string> exportFiles(const std::string& dir) {
   std::sort(out.begin(), out.end());
   return out;
 }
+
+// The export tests: each starts with a fresh database, as the db tests do.
+class ExportTest : public DbTest {};
 
 }  // namespace kestrune::testing

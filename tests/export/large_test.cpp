@@ -7,11 +7,11 @@
 namespace kestrune::zipexport {
 namespace {
 
-using kestrune::testing::DbTest;
+using kestrune::testing::ExportTest;
 using kestrune::testing::logMessages;
 using kestrune::testing::RawDb;
 
-TEST_F(DbTest, ArchivesAroundSixtyFiveThousandEntries) {
+TEST_F(ExportTest, ArchivesAroundSixtyFiveThousandEntries) {
   const int64_t sid = session("s");
   const int64_t base = 1714557600000;
   {

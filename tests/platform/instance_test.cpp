@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/instance.h"
+#include "support/temp_dir.h"
 
 namespace kestrune::platform {
 namespace {
@@ -51,13 +52,8 @@ struct Instance {
 
 class SingleInstance : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kestrune-instance-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  void SetUp() override { setenv("XDG_RUNTIME_DIR", dir_.str().c_str(), 1); }
+  TempDir dir_;
 };
 
 TEST_F(SingleInstance, SecondIsRefusedAndAdmittedAgainOnceTheFirstHasDied) {

@@ -26,25 +26,16 @@
 #include "platform/instance.h"
 #include "platform/screen.h"
 #include "platform/win32/windows.h"
+#include "support/checks.h"
+#include "support/poll.h"
 
 namespace kp = kestrune::platform;
+using kestrune::testing::check;
+using kestrune::testing::checkEq;
+using kestrune::testing::checkFailures;
 using namespace std::chrono_literals;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++failures;
-}
-
-template <class A, class B>
-void checkEq(const A& got, const B& want, const std::string& what) {
-  const bool ok = got == want;
-  check(ok, ok ? what : fmt::format("{}: got {}, want {}", what, got, want));
-}
 
 const wchar_t* kHoldEvent = L"Local\\KestruneTestHolding";
 
@@ -95,14 +86,14 @@ void pump() {
   }
 }
 
+// Polls with this thread's messages handled in between.
 bool eventually(const std::function<bool()>& cond) {
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < end) {
-    pump();
-    if (cond()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return cond();
+  return kestrune::testing::eventually(
+      [&] {
+        pump();
+        return cond();
+      },
+      10s, 20ms);
 }
 
 // A top-level window in a known colour at (100, 100), in front and focused.
@@ -264,6 +255,7 @@ int main(int argc, char** argv) {
   screen(w);
   hotkeyAndIdle(w, *desktop);
 
+  const int failures = checkFailures();
   std::printf("%s: %d check(s) failed\n", failures ? "FAILED" : "passed", failures);
   std::fflush(stdout);
   // The listener threads block in GetMessageW for good; leave without joining.

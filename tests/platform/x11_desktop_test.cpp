@@ -7,6 +7,7 @@
 
 #include "platform/desktop.h"
 #include "platform/x11/xlib.h"
+#include "support/temp_dir.h"
 #include "x11_testwin.h"
 
 namespace kestrune::platform {
@@ -93,8 +94,8 @@ TEST(X11Desktop, ProcessNameIsEmptyWhenThePidCannotBeTrusted) {
 TEST(X11ProcessName, WineLoadersAreNamedAfterTheWindowsProgram) {
   // Loader stand-ins: a shell copied under a loader's name that sets its
   // command name and argv[0] as Wine does for the program it runs.
-  char tmpl[] = "/tmp/kestrune-wine-XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
+  const TempDir tmp;
+  const fs::path& dir = tmp.path();
   struct Case {
     const char* loader;
     std::string argv0;  // empty: the loader's own path
@@ -128,7 +129,6 @@ TEST(X11ProcessName, WineLoadersAreNamedAfterTheWindowsProgram) {
     pclose(child);  // closing its stdin ends it
   }
   EXPECT_EQ(x11::processName(getpid()), ownExeName());
-  fs::remove_all(dir);
 }
 
 TEST(X11Desktop, IdleTimeGrowsAndInputResetsIt) {

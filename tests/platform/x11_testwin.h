@@ -18,6 +18,9 @@
 
 #include <fmt/format.h>
 
+#include "support/poll.h"
+#include "support/shell.h"
+
 namespace kestrune::platform::testing {
 
 #define KESTRUNE_NEED_DISPLAY()                                            \
@@ -25,18 +28,13 @@ namespace kestrune::platform::testing {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X display for this test"; \
   } while (0)
 
-// Polls until the condition holds; false when five seconds pass first (a
-// guard against hanging, not a measure of speed).
+// The local window system answers at once: five seconds is plenty.
 inline bool eventually(const std::function<bool()>& cond) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return cond();
+  return kestrune::testing::eventually(cond, std::chrono::seconds(5), std::chrono::milliseconds(20));
 }
 
-inline int sh(const std::string& cmd) { return std::system(cmd.c_str()); }
+// The exit status of a shell command.
+inline int sh(const std::string& cmd) { return kestrune::testing::run(cmd).status; }
 
 // A window on its own connection. Managed windows get a frame and focus from
 // the window manager; override-redirect ones sit exactly where they are put.

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raw_db.h"
+#include "support/temp_dir.h"
 #include "support/xdesk.h"
 
 namespace kestrune::testing {
@@ -40,11 +41,7 @@ inline void writeFile(const fs::path& p, const std::string& text) {
   f << text;
 }
 
-inline fs::path makeTempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "kestrune-e2e-XXXXXX").string();
-  char* d = mkdtemp(tmpl.data());
-  return d ? fs::path(d) : fs::path();
-}
+inline fs::path makeTempDir() { return TempDir::create("kestrune-e2e"); }
 
 inline std::vector<std::string> listDir(const fs::path& dir) {
   std::vector<std::string> names;
@@ -106,46 +103,9 @@ class Program {
 };
 
 // Read-only queries on a recorder.db that the program may be writing.
-class Db {
+class Db : public RawDb {
  public:
-  explicit Db(const fs::path& path) {
-    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_busy_timeout(db_, 5000);
-  }
-  ~Db() { sqlite3_close(db_); }
-  // The rows of a query, each column as text.
-  std::vector<std::vector<std::string>> rows(const std::string& sql) {
-    std::vector<std::vector<std::string>> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* t = sqlite3_column_text(st, i);
-        row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-      }
-      out.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-    return out;
-  }
-  int64_t count(const std::string& sql) {
-    auto r = rows(sql);
-    return r.empty() ? -1 : std::stoll(r[0][0]);
-  }
-  std::string blob(const std::string& sql) {
-    std::string out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-      out.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), size_t(sqlite3_column_bytes(st, 0)));
-    }
-    sqlite3_finalize(st);
-    return out;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
+  explicit Db(const fs::path& path) : RawDb(path.string(), RawDb::Mode::Watch) {}
 };
 
 // A suite that starts the program: a lock directory of its own, so a

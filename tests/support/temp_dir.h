@@ -3,17 +3,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include <unistd.h>
 
+namespace kestrune::testing {
+
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kestrune-test-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
+  TempDir() : path_(create("kestrune-test")) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
@@ -22,8 +21,17 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
+  // A new private directory named prefix-XXXXXX, which the caller removes.
+  static std::filesystem::path create(const std::string& prefix) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+  }
+
   const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const { return file(name); }
 
   std::string write(const std::string& name, const std::string& content) const {
     const std::string p = file(name);
@@ -38,3 +46,7 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+}  // namespace kestrune::testing
+
+using kestrune::testing::TempDir;

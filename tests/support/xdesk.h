@@ -2,33 +2,21 @@
 // tools (xdotool, ImageMagick's import and convert).
 #pragma once
 
-#include <sys/wait.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-namespace kestrune::testing {
+#include "support/poll.h"
+#include "support/shell.h"
 
-// Runs a shell command; its standard output, or nullopt when it failed.
-inline std::optional<std::string> sh(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (!p) return std::nullopt;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int st = pclose(p);
-  if (st == -1 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) return std::nullopt;
-  return out;
-}
+namespace kestrune::testing {
 
 struct Box {
   int x = 0, y = 0, w = 0, h = 0;
@@ -56,18 +44,6 @@ inline std::optional<Box> trayBox() {
   return b;
 }
 
-// Polls cond every 50 ms, up to the limit (generous: CI machines are busy);
-// true once it held.
-template <class F>
-bool eventually(F cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return cond();
-}
-
 // The screen's pixels in the box as packed RGB, through a screenshot of the
 // root window; also kept as a PNG at savePath when given.
 inline std::vector<uint8_t> grabRgb(const Box& b, const std::string& savePath = "") {
@@ -90,6 +66,40 @@ inline int countNear(const std::vector<uint8_t>& rgb, uint32_t colour, int tol =
     if (std::abs(rgb[i] - r) <= tol && std::abs(rgb[i + 1] - g) <= tol && std::abs(rgb[i + 2] - bl) <= tol) ++n;
   }
   return n;
+}
+
+// The tray menu's entries that take a click, top to bottom (the keyboard
+// passes over the disabled status line and the separators); the pause entry
+// reads "Fortsetzen" while recording is paused.
+inline constexpr std::array<std::array<std::string_view, 2>, 7> kTrayEntries = {{
+    {"Einstellungen...", ""},
+    {"Logs...", ""},
+    {"Galerie...", ""},
+    {"Statistiken...", ""},
+    {"Pausieren", "Fortsetzen"},
+    {"ZIP exportieren", ""},
+    {"Beenden", ""},
+}};
+
+// Opens the tray menu with a click on the icon, keeps a picture of the top
+// left of the screen at savePath when given, and picks the entry with the
+// title; an empty title just opens and looks. False for a title the menu
+// does not have.
+inline bool pickTrayEntry(const Box& icon, std::string_view title, const std::string& savePath = "") {
+  size_t downs = 0;
+  if (!title.empty()) {
+    while (downs < kTrayEntries.size() && kTrayEntries[downs][0] != title && kTrayEntries[downs][1] != title) ++downs;
+    if (downs == kTrayEntries.size()) return false;
+    ++downs;
+  }
+  sh("xdotool mousemove " + std::to_string(icon.x + icon.w / 2) + " " + std::to_string(icon.y + icon.h / 2) +
+     " click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  if (!savePath.empty()) grabRgb({0, 0, 400, 420}, savePath);
+  std::string keys;
+  for (size_t i = 0; i < downs; ++i) keys += " Down";
+  sh("xdotool key" + keys + " Return");
+  return true;
 }
 
 inline constexpr uint32_t kRed = 0xE5484D;

@@ -2,7 +2,7 @@
 // clearing days, the button text and the cell colours.
 #include <gtest/gtest.h>
 
-#include "tz_guard.h"
+#include "support/tz_guard.h"
 #include "ui/views/datepicker.h"
 
 namespace kestrune::ui {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "tz_guard.h"
+#include "support/tz_guard.h"
 #include "ui/uitest.h"
 #include "ui/views/gallery.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/dbtest.h"
-#include "tz_guard.h"
+#include "support/tz_guard.h"
 #include "ui/views/logs.h"
 
 namespace kestrune::ui {

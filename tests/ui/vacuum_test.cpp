@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "db/dbtest.h"
-#include "tz_guard.h"
+#include "support/tz_guard.h"
 #include "ui/views/vacuum.h"
 
 namespace kestrune::ui {
