@@ -106,8 +106,8 @@ TEST(Save, PrivacyKeysOnlyWhenNotDefault) {
       {"defaults", [](Config&) {}, ""},
       {"processes", [](Config& c) { c.ExcludeProcesses = {"KeePassXC", "1password.exe"}; },
        "exclude_processes:\n    - KeePassXC\n    - \"1password.exe\"\n"},  // a digit first: quoted
-      {"titles with umlauts and quoting", [](Config& c) { c.ExcludeTitles = {"Gehalt \xc3\x9cbersicht", "yes", ""}; },
-       "exclude_titles:\n    - Gehalt \xc3\x9cbersicht\n    - \"yes\"\n    - \"\"\n"},
+      {"titles with umlauts and quoting", [](Config& c) { c.ExcludeTitles = {"Gehalt \xc3\x9c" "bersicht", "yes", ""}; },
+       "exclude_titles:\n    - Gehalt \xc3\x9c" "bersicht\n    - \"yes\"\n    - \"\"\n"},
       {"private windows off", [](Config& c) { c.ExcludePrivateWindows = false; }, "exclude_private_windows: false\n"},
       {"limit", [](Config& c) { c.StorageLimitGB = 2.5; }, "storage_limit_gb: 2.5\n"},
       {"all four in table order",
