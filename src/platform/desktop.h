@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-
 namespace kestrune::platform {
 
 struct WindowInfo {
@@ -31,5 +30,9 @@ void InitThreads();
 
 // The backend of this build; a desktop that knows nothing when none is reachable.
 std::unique_ptr<Desktop> NewDesktop();
+
+// The executable file name of this process, as ActiveWindowInfo would name
+// it when one of its windows is in front.
+std::string OwnProcessName();
 
 }  // namespace kestrune::platform
