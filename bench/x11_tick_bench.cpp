@@ -23,6 +23,7 @@
 #include "db/db.h"
 #include "eventlog/eventlog.h"
 #include "platform/fake/desktop.h"
+#include "platform/desktop.h"
 #include "platform/screen.h"
 #include "platform/x11/xlib.h"
 #include "platform/x11_testwin.h"
@@ -183,6 +184,28 @@ int main() {
     }
     std::printf("stored tick (q50, %zu JPEGs, empty database): %.2f ms cpu; reference %.2f ms; RATIO %.2f\n",
                 monitors.size(), median(tick), median(reference), median(tick) / median(reference));
+    // What every stored tick adds for a storage limit: the running totals.
+    std::vector<double> totals;
+    for (int r = 0; r < kRounds; ++r) totals.push_back(cpuMs([] { (void)db::Stats(); }));
+    std::printf("storage-limit check after a stored tick (running totals): %.3f ms cpu; RATIO to reference %.3f\n",
+                median(totals), median(totals) / median(reference));
+  }
+  {
+    // Every recording tick now asks for the foreground window before it
+    // grabs; wall time, since most of it is the round trips to the server.
+    auto desktop = platform::NewDesktop();
+    std::vector<double> ask, reference;
+    for (int r = 0; r < kRounds; ++r) {
+      const auto t0 = steady_clock::now();
+      const auto w = desktop->ActiveWindowInfo();
+      ask.push_back(duration<double, std::milli>(steady_clock::now() - t0).count());
+      sink = static_cast<float>(w.title.size());
+      const auto t1 = steady_clock::now();
+      ref.run();
+      reference.push_back(duration<double, std::milli>(steady_clock::now() - t1).count());
+    }
+    std::printf("foreground window query per tick: %.3f ms wall; reference (grab + thumbnails) %.2f ms; RATIO %.3f\n",
+                median(ask), median(reference), median(ask) / median(reference));
   }
   return 0;
 }

@@ -34,6 +34,9 @@ struct Deps {
   Clock& clock;
   Ticker& ticker;
   Volume* volume = nullptr;  // the real volumes when not given
+  // This program's process name: its own windows in front are not offered
+  // for exclusion (state::LastForeground).
+  std::string self = {};
 };
 
 // Below this much free space on the output directory's volume (or 2 % of
@@ -44,6 +47,10 @@ inline constexpr int64_t kLowSpacePercent = 2;
 bool LowOnSpace(const VolumeSpace& v);
 
 inline constexpr std::chrono::milliseconds kGrabRetryDelay{300};
+
+inline constexpr int64_t kBytesPerGB = int64_t{1} << 30;
+// The storage limit of the configuration in bytes; 0 for none.
+int64_t StorageLimitBytes(const config::Config& c);
 
 // Runs until a signal on quitCh. Fails only at its start: when no session
 // can be opened or a configured display does not exist. While it runs, sends

@@ -13,7 +13,7 @@ Status Run(Chan<Signal>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& co
   auto desktop = platform::NewDesktop();
   SystemClock clock;
   SystemTicker ticker;
-  return Run(pauseCh, quitCh, configCh, std::move(status), std::move(cfg), Deps{**screen, *desktop, clock, ticker});
+  return Run(pauseCh, quitCh, configCh, std::move(status), std::move(cfg), Deps{**screen, *desktop, clock, ticker, nullptr, platform::OwnProcessName()});
 }
 
 }  // namespace kestrune::capture

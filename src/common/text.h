@@ -29,4 +29,10 @@ bool IsValidUtf8(std::string_view s);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
 
+// Unicode simple case folding, for texts compared without case: "Ä" and
+// "ä", "Σ" and "ς" fold alike. Covers Latin (Basic, Latin-1, Extended-A),
+// Greek and Cyrillic; other characters and invalid bytes stay as they are.
+char32_t FoldCase(char32_t c);
+std::string FoldCase(std::string_view s);
+
 }  // namespace kestrune

@@ -25,6 +25,11 @@ struct Config {
   std::vector<int64_t> ScheduleDays;
   std::string ScheduleFrom;
   std::string ScheduleTo;
+  // Kept out of the recording; written to the file only when not default.
+  std::vector<std::string> ExcludeProcesses;
+  std::vector<std::string> ExcludeTitles;
+  bool ExcludePrivateWindows = false;
+  double StorageLimitGB = 0;  // 2^30 bytes; 0 or less: no limit
 
   bool operator==(const Config&) const = default;
 };
@@ -41,7 +46,9 @@ Result<Config> Load(const std::string& path);
 // The same rules on text already in memory.
 Result<Config> Decode(std::string_view text);
 
-// The record in the fixed 18-plus-line layout. Fails only for a text field
+// The record in the fixed 18-plus-line layout; the exclusion and storage
+// keys follow only where they differ from their defaults, so a default
+// record is still the 18 lines. Fails only for a text field
 // that is not valid UTF-8.
 Result<std::string> Encode(const Config& c);
 

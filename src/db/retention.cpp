@@ -25,8 +25,10 @@ std::function<void()>& bulkHook() {
 
 // Ids of the next batch matching `where` (with the bounds as its first
 // parameters) among the rows that existed when the deletion began.
+// The JPEG sizes of the ids go into sizes when given.
 Result<std::vector<int64_t>> nextBatch(sqlite::Connection& conn, const std::string& select,
-                                       const std::vector<int64_t>& bounds, int64_t lastId) {
+                                       const std::vector<int64_t>& bounds, int64_t lastId,
+                                       std::vector<int64_t>* sizes = nullptr) {
   auto lease = conn.cached(select);
   if (!lease) return fail(lease.error());
   sqlite::Statement& st = **lease;
@@ -41,6 +43,7 @@ Result<std::vector<int64_t>> nextBatch(sqlite::Connection& conn, const std::stri
     if (!*row) break;
     ids.push_back(st.columnInt64(0));
     bytes += st.columnInt64(1);
+    if (sizes != nullptr) sizes->push_back(st.columnInt64(1));
   }
   return ids;
 }
@@ -62,6 +65,24 @@ Status deleteIds(sqlite::Connection& conn, const std::vector<int64_t>& ids) {
   return {};
 }
 
+Result<int64_t> newestId() {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  auto st = locked->conn.prepare("SELECT COALESCE(MAX(id), 0) FROM screenshots");
+  if (!st) return fail(st.error());
+  if (auto row = st->stepRow(); !row) return fail(row.error());
+  return st->columnInt64(0);
+}
+
+// After a bulk deletion: the emptied sessions go and the write-ahead log is
+// emptied.
+void tidyAfterDeletion() {
+  auto locked = detail::acquire();
+  if (!locked) return;
+  (void)detail::deleteOrphanedSessions(locked->conn);  // left ones go with the next delete
+  (void)detail::truncateLog(locked->conn);
+}
+
 // Deletes the rows matching `where` in batches, each its own transaction,
 // and gives the connection back between them, so that the capture loop's
 // inserts never wait for more than one batch. Rows stored after the start
@@ -69,15 +90,8 @@ Status deleteIds(sqlite::Connection& conn, const std::vector<int64_t>& ids) {
 // sessions and empties the write-ahead log after the last batch.
 Result<int64_t> deleteWhere(std::string_view where, std::vector<int64_t> bounds) {
   std::lock_guard bulk(detail::bulkMutex());
-  int64_t lastId = 0;
-  {
-    auto locked = detail::acquire();
-    if (!locked) return fail(locked.error());
-    auto st = locked->conn.prepare("SELECT COALESCE(MAX(id), 0) FROM screenshots");
-    if (!st) return fail(st.error());
-    if (auto row = st->stepRow(); !row) return fail(row.error());
-    lastId = st->columnInt64(0);
-  }
+  auto lastId = newestId();
+  if (!lastId) return fail(lastId.error());
   const std::string select = fmt::format(
       "SELECT id, LENGTH(jpeg_data) FROM screenshots WHERE {} AND id <= ? ORDER BY captured_at LIMIT ?", where);
   int64_t deleted = 0;
@@ -89,7 +103,7 @@ Result<int64_t> deleteWhere(std::string_view where, std::vector<int64_t> bounds)
         status = fail(locked.error());
         break;
       }
-      auto ids = nextBatch(locked->conn, select, bounds, lastId);
+      auto ids = nextBatch(locked->conn, select, bounds, *lastId);
       if (!ids) {
         status = fail(ids.error());
         break;
@@ -101,13 +115,7 @@ Result<int64_t> deleteWhere(std::string_view where, std::vector<int64_t> bounds)
     }
     if (bulkHook()) bulkHook()();
   }
-  if (deleted > 0) {
-    auto locked = detail::acquire();
-    if (locked) {
-      (void)detail::deleteOrphanedSessions(locked->conn);  // left ones go with the next delete
-      (void)detail::truncateLog(locked->conn);
-    }
-  }
+  if (deleted > 0) tidyAfterDeletion();
   if (!status) return fail(status.error());
   return deleted;
 }
@@ -139,6 +147,59 @@ std::optional<int64_t> vacuumDue(const PageCounts& p) {
   if (p.freelistCount * p.pageSize < kVacuumMinFreeBytes) return std::nullopt;
   if (p.pageCount > 5 * p.freelistCount) return std::nullopt;
   return p.freelistCount * 100 / p.pageCount;
+}
+
+int64_t BudgetTarget(int64_t limitBytes) { return limitBytes / 100 * 95 + limitBytes % 100 * 95 / 100; }
+
+size_t OldestToDelete(std::span<const int64_t> sizes, int64_t bytes, int64_t target) {
+  size_t n = 0;
+  while (n < sizes.size() && bytes > target) bytes -= sizes[n++];
+  return n;
+}
+
+// Like the other bulk deletions, but the rows are chosen as it goes: each
+// batch is the oldest rows that existed at the start, cut where the total
+// reaches the target. The totals are the running ones the triggers keep.
+Result<int64_t> TrimToBudget(int64_t limitBytes, std::stop_token stop) {
+  if (limitBytes <= 0) return 0;
+  std::lock_guard bulk(detail::bulkMutex());
+  auto lastId = newestId();
+  if (!lastId) return fail(lastId.error());
+  const int64_t target = BudgetTarget(limitBytes);
+  const std::string select =
+      "SELECT id, LENGTH(jpeg_data) FROM screenshots WHERE id <= ? ORDER BY captured_at, id LIMIT ?";
+  int64_t deleted = 0;
+  Status status;
+  for (bool first = true; !stop.stop_requested(); first = false) {
+    auto totals = Stats();
+    if (!totals) {
+      status = fail(totals.error());
+      break;
+    }
+    if ((first && totals->Bytes <= limitBytes) || totals->Bytes <= target) break;
+    {
+      auto locked = detail::acquire();
+      if (!locked) {
+        status = fail(locked.error());
+        break;
+      }
+      std::vector<int64_t> sizes;
+      auto ids = nextBatch(locked->conn, select, {}, *lastId, &sizes);
+      if (!ids) {
+        status = fail(ids.error());
+        break;
+      }
+      if (ids->empty()) break;
+      ids->resize(OldestToDelete(sizes, totals->Bytes, target));
+      status = deleteIds(locked->conn, *ids);
+      if (!status) break;
+      deleted += static_cast<int64_t>(ids->size());
+    }
+    if (bulkHook()) bulkHook()();
+  }
+  if (deleted > 0) tidyAfterDeletion();
+  if (!status) return fail(status.error());
+  return deleted;
 }
 
 Result<int64_t> Cleanup(int days) { return CleanupAt(NowMs(), days); }

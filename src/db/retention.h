@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <stop_token>
 
 #include "common/error.h"
 #include "common/timefmt.h"
@@ -23,6 +25,18 @@ Result<int64_t> CleanupAt(TimePoint now, int days);
 Result<Totals> CountRange(int64_t fromMs, int64_t toMs);
 // Deletes the screenshots CountRange counts; returns how many went.
 Result<int64_t> DeleteRange(int64_t fromMs, int64_t toMs);
+
+// The storage budget: when the stored JPEG bytes exceed the limit, the
+// oldest screenshots are deleted, in batches that give the connection back
+// between them, until the bytes are at or below 95 % of it. Returns how many
+// went; 0 when the bytes were within the limit. Stops between batches when
+// a stop is requested.
+Result<int64_t> TrimToBudget(int64_t limitBytes, std::stop_token stop = {});
+int64_t BudgetTarget(int64_t limitBytes);
+// How many of the oldest rows, given their JPEG sizes oldest first, go so
+// that `bytes` falls to `target` or below (all of them when that is not
+// enough).
+size_t OldestToDelete(std::span<const int64_t> sizes, int64_t bytes, int64_t target);
 
 // Compacts the file when at least 64 MiB and a fifth of it are free.
 void MaybeVacuum();

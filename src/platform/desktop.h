@@ -34,6 +34,10 @@ void InitThreads();
 // The backend of this build; a desktop that knows nothing when none is reachable.
 std::unique_ptr<Desktop> NewDesktop();
 
+// The executable file name of this process, as ActiveWindowInfo would name
+// it when one of its windows is in front.
+std::string OwnProcessName();
+
 using LogFn = std::function<void(const std::string&)>;
 
 // Listens for Ctrl+Shift+R on a thread of its own and puts a signal on out

@@ -12,7 +12,21 @@ config::Config current;  // all zero until published
 std::mutex pauseMu;
 bool paused = false;
 std::vector<PauseListener> listeners;
+
+std::mutex foregroundMu;
+std::string foreground;
 }  // namespace
+
+void NoteForeground(const std::string& process) {
+  if (process.empty()) return;
+  std::lock_guard lk(foregroundMu);
+  foreground = process;
+}
+
+std::string LastForeground() {
+  std::lock_guard lk(foregroundMu);
+  return foreground;
+}
 
 config::Config Config() {
   std::lock_guard lk(configMu);
@@ -57,6 +71,10 @@ void ResetForTest() {
     std::lock_guard lk(pauseMu);
     paused = false;
     listeners.clear();
+  }
+  {
+    std::lock_guard lk(foregroundMu);
+    foreground.clear();
   }
   for (ChanBase* c : std::initializer_list<ChanBase*>{&PauseCh, &QuitCh, &ConfigCh, &HotkeyCh}) c->receiverBack();
   PauseCh.tryRecv();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "common/chan.h"
 #include "config/config.h"
@@ -22,6 +23,12 @@ void OnPauseChange(PauseListener listener);
 // blocks once the capture loop has ended (it marks PauseCh receiver-gone).
 void TogglePause();
 bool IsPaused();
+
+// The process of the last foreground window other than this program's own,
+// as the capture loop saw it; empty until it saw one. The privacy view offers
+// to exclude it.
+void NoteForeground(const std::string& process);
+std::string LastForeground();
 
 inline Chan<Signal> PauseCh;
 inline Chan<Signal> QuitCh;

@@ -23,6 +23,7 @@
 #include "ui/trace.h"
 #include "ui/views/gallery_view.h"
 #include "ui/views/logs.h"
+#include "ui/views/privacy.h"
 #include "ui/views/settings.h"
 #include "ui/views/stats.h"
 #include "ui/views/vacuum.h"
@@ -62,6 +63,7 @@ struct mainWindowState {
   statsState stats;
   settingsState settings;
   vacuumState vacuum;
+  privacyState privacy;
   logPanelState logs;
 };
 
@@ -109,6 +111,7 @@ constexpr NavItem kNav[] = {{"Galerie", View::Gallery},
                             {"Statistiken", View::Statistics},
                             {"Einstellungen", View::Settings},
                             {"Aufraeumen", View::Cleanup},
+                            {"Datenschutz", View::Privacy},
                             {"Logs", View::Logs}};
 
 void drawRecordControl(Frame& f, const Box& b) {
@@ -133,7 +136,7 @@ void drawSidebar(Frame& f, mainWindowState& st, const Box& b) {
   fill(f, b, palette::sidebar);
   const float headH = f.dp(14) + lineHeight(f, TextSize::Small) + lineHeight(f, TextSize::Caption) + f.dp(14);
   const float entryH = f.dp(44);
-  const auto parts = column(b, {rigid(headH), rigid(5 * entryH), flexed(), rigid(recordControlHeight(f))});
+  const auto parts = column(b, {rigid(headH), rigid(static_cast<float>(std::size(kNav)) * entryH), flexed(), rigid(recordControlHeight(f))});
 
   const Box head = inset(parts[0], f.dp(14), f.dp(8), f.dp(14), f.dp(14));
   text(f, TextSize::Small, palette::accent, head.x, head.y, "Kestrune");
@@ -152,6 +155,7 @@ void drawSidebar(Frame& f, mainWindowState& st, const Box& b) {
       // These two entries start their views afresh; a tray request does not.
       if (item.view == View::Settings) st.settings = newSettingsState();
       if (item.view == View::Cleanup) loadTotals(st.vacuum);
+      if (item.view == View::Privacy) st.privacy = newPrivacyState();
     }
     textLeft(f, TextSize::Base, active ? palette::entryActive : palette::entryInactive,
              inset(e, 0, f.dp(8), 0, f.dp(18)), item.label);
@@ -178,6 +182,9 @@ void drawMainWindow(Frame& f, mainWindowState& st, float w, float h) {
       break;
     case View::Cleanup:
       drawVacuumPanel(f, st.vacuum, parts[2]);
+      break;
+    case View::Privacy:
+      drawPrivacyForm(f, st.privacy, parts[2], [&st] { st.activeView = View::Gallery; });
       break;
   }
 }
@@ -263,6 +270,7 @@ std::unique_ptr<mainWindowState> buildStates(View view) {
   st->settings = newSettingsState();
   st->vacuum = newVacuumState();
   loadTotals(st->vacuum);
+  st->privacy = newPrivacyState();
   return st;
 }
 

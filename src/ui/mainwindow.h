@@ -10,6 +10,7 @@ enum class View : int {
   Settings = 2,
   Logs = 3,
   Cleanup = 4,
+  Privacy = 5,  // "Datenschutz": exclusions and the storage limit
 };
 
 // Raises the open main window on the view, or opens it; returns at once.

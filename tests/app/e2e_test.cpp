@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,88 @@ TEST_F(E2E, WithoutStitchingEachChangedTickStoresOneRowPerMonitor) {
     EXPECT_EQ(t[1], "1920x1080:1 1280x1024:1");
     EXPECT_EQ(t[2], "1");
   }
+  EXPECT_EQ(integrity(dbPath), "ok");
+}
+
+// An xterm whose title holds an excluded word in front: no row and one log
+// line, never its title; another window in front: rows again.
+TEST_F(E2E, ExcludedWindowInFrontIsNotRecorded) {
+  fs::path dir = workDir("exclude");
+  writeFile(dir / "config.yaml", "interval_seconds: 1\nexclude_titles:\n    - geheim\n");
+  Program p(dir, {});
+  fs::path dbPath = dir / "screenshots" / "recorder.db";
+  fs::path logPath = dir / "screenshots" / "session-recorder.log";
+  ASSERT_TRUE(storedAtLeast(dbPath, 1)) << p.stderrText();
+
+  sh("xterm -T KestruneGEHEIM -geometry 60x10+300+300 -e sleep 60 >/dev/null 2>&1 &");
+  ASSERT_TRUE(eventually([&] { return readFile(logPath).find("Ausgeschlossen: Fenstertitel") != std::string::npos; },
+                         15s))
+      << readFile(logPath);
+  // A few ticks with it in front: no row, no second line.
+  const int64_t before = Db(dbPath).count("SELECT COUNT(*) FROM screenshots");
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(Db(dbPath).count("SELECT COUNT(*) FROM screenshots"), before);
+
+  sh("xterm -T KestruneOffen -geometry 60x10+900+300 -e sleep 60 >/dev/null 2>&1 &");
+  ASSERT_TRUE(eventually([&] {
+    return Db(dbPath).count("SELECT COUNT(*) FROM screenshots WHERE window_title = 'KestruneOffen'") >= 1;
+  }, 15s)) << readFile(logPath);
+  sh("pkill -f 'xterm -T KestruneGEHEIM'");
+  sh("pkill -f 'xterm -T KestruneOffen'");
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(), 0);
+
+  const std::string log = readFile(logPath);
+  size_t lines = 0;
+  for (size_t at = log.find("Ausgeschlossen: "); at != std::string::npos; at = log.find("Ausgeschlossen: ", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_EQ(log.find("GEHEIM"), std::string::npos) << "the title never reaches the log";
+  EXPECT_EQ(Db(dbPath).count("SELECT COUNT(*) FROM screenshots WHERE window_title LIKE '%GEHEIM%'"), 0);
+}
+
+// A storage limit of 3 MiB on a screen that changes every second: the
+// oldest shots go as the new ones come, and the stored bytes stay under the
+// limit but for the newest shots. Half a minute, not the five of a
+// soak: the deletion runs after every few ticks, so each of its steps is
+// seen many times over.
+TEST_F(E2E, StorageLimitKeepsTheStoredBytesUnderIt) {
+  fs::path dir = workDir("budget");
+  constexpr int64_t kLimit = 3 << 20;
+  // Every tick stores (threshold 0), whatever the terminal shows.
+  writeFile(dir / "config.yaml", "interval_seconds: 1\nchange_threshold: 0\nstorage_limit_gb: 0.0029296875\n");  // 3 MiB
+  Program p(dir, {});
+  fs::path dbPath = dir / "screenshots" / "recorder.db";
+  fs::path logPath = dir / "screenshots" / "session-recorder.log";
+  ASSERT_TRUE(storedAtLeast(dbPath, 1)) << p.stderrText();
+  sh("xterm -T KestruneBudget -geometry 200x60+0+0 -e sh -c 'while :; do ls -lR /usr/share; done' "
+     ">/dev/null 2>&1 &");
+  int64_t largestShot = 0;
+  int64_t trims = 0;
+  ASSERT_TRUE(eventually([&] {
+    Db db(dbPath);
+    largestShot = std::max(largestShot, db.count("SELECT COALESCE(MAX(LENGTH(jpeg_data)), 0) FROM screenshots"));
+    const int64_t bytes = db.count("SELECT COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots");
+    // Above the limit only by the shot that crossed it and one stored while
+    // the deletion ran.
+    EXPECT_LE(bytes, kLimit + 2 * largestShot);
+    std::string log = readFile(logPath);
+    trims = 0;
+    for (size_t at = log.find("Speicherlimit erreicht: "); at != std::string::npos;
+         at = log.find("Speicherlimit erreicht: ", at + 1)) {
+      ++trims;
+    }
+    return trims >= 5;
+  }, 60s)) << readFile(logPath);
+  sh("pkill -f 'xterm -T KestruneBudget'");
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(), 0);
+
+  Db db(dbPath);
+  EXPECT_LE(db.count("SELECT COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots"), kLimit + 2 * largestShot);
+  EXPECT_EQ(db.count("SELECT bytes FROM screenshot_totals"),
+            db.count("SELECT COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots"));
   EXPECT_EQ(integrity(dbPath), "ok");
 }
 

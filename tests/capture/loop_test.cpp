@@ -6,6 +6,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <algorithm>
+#include <atomic>
+#include <latch>
 
 #include "capture/capture.h"
 #include "capture/jpeg.h"
@@ -198,7 +201,9 @@ TEST_F(LoopTest, StaticScreenStoresOnceThenOnlyReportsNoChange) {
   }
   EXPECT_EQ(rows().size(), 1u);
   EXPECT_EQ(statuses(), (std::vector<std::pair<int64_t, bool>>{{0, false}, {1, false}}));
-  EXPECT_EQ(desktop.WindowInfoCalls(), 1);
+  // Asked once per recording tick, before the grab (an excluded window in
+  // front must not be grabbed), and not again when the tick stores.
+  EXPECT_EQ(desktop.WindowInfoCalls(), 3);
 
   // A change below the threshold still counts as none; at or above it stores.
   // One grey level more on 48 rows: the 16 thumbnail rows without pixels stay
@@ -315,6 +320,125 @@ TEST_F(LoopTest, BulkDeletionsAndCompactionKeepEveryTick) {
   ASSERT_EQ(r.size(), static_cast<size_t>(ticks));
   for (int k = 0; k < ticks; ++k) EXPECT_EQ(r[k].CapturedAt, t0 + 2s * (k + 1)) << k;
   EXPECT_EQ(db::Stats()->Count, ticks);
+}
+
+// An excluded window in front: no grab at all, nothing stored, one line per
+// episode naming the process (or "Fenstertitel", never the title). Another
+// window in front records again at the next tick.
+TEST_F(LoopTest, ExcludedWindowsAreNeverGrabbed) {
+  struct Case {
+    const char* name;
+    const char* title;
+    const char* process;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"by process", "Passwords.kdbx - KeePassXC", "KeePassXC.exe", "Ausgeschlossen: KeePassXC.exe"},
+      {"by title", "Kontoauszug \xc3\x9c" "BERWEISUNG", "soffice.bin", "Ausgeschlossen: Fenstertitel"},
+      {"private window", "Neuer Tab - Google Chrome (Inkognito)", "chrome", "Ausgeschlossen: chrome"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TearDown();
+    SetUp();
+    screen.SetDisplays({kLeft, kRight});
+    config::Config c = baseConfig();
+    c.ChangeThreshold = 0;
+    c.ExcludeProcesses = {"keepassxc"};
+    c.ExcludeTitles = {"\xc3\xbc" "berweisung"};
+    start(c);
+    newMessages();
+    tickAt(2s);
+    EXPECT_EQ(rows().size(), 2u);
+    newMessages();
+
+    desktop.SetWindow(k.title, k.process);
+    const int grabs0 = screen.GrabCount(0), grabs1 = screen.GrabCount(1);
+    for (auto t : {4s, 6s, 8s}) tickAt(t);
+    EXPECT_EQ(screen.GrabCount(0), grabs0);
+    EXPECT_EQ(screen.GrabCount(1), grabs1);
+    EXPECT_EQ(newMessages(), Messages{k.line});
+    EXPECT_EQ(rows().size(), 2u);
+
+    desktop.SetWindow("Bericht.txt - Editor", "notepad.exe");
+    tickAt(10s);
+    EXPECT_EQ(newMessages(), (Messages{"Mon 0: notepad.exe - Bericht.txt - Editor",
+                                       "Mon 1: notepad.exe - Bericht.txt - Editor"}));
+    EXPECT_EQ(rows().size(), 4u);
+
+    // Back in front: a new episode, a new line.
+    desktop.SetWindow(k.title, k.process);
+    tickAt(12s);
+    EXPECT_EQ(newMessages(), Messages{k.line});
+    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_EQ(state::LastForeground(), k.process);
+    EXPECT_TRUE(stop());
+  }
+}
+
+// The same with the settings of a configuration change; and this program's
+// own window in front is recorded but not offered for exclusion.
+TEST_F(LoopTest, ExclusionsFollowTheConfigurationAndOwnWindowsAreNotNoted) {
+  deps.self = "kestrune";
+  start(baseConfig());
+  desktop.SetWindow("Passwords - KeePassXC", "keepassxc");
+  tickAt(2s);
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_EQ(state::LastForeground(), "keepassxc");
+
+  config::Config c = baseConfig();
+  c.ExcludeProcesses = {"KEEPASSXC.EXE"};
+  ticker.Deliver(configs, c);
+  newMessages();
+  const int grabs = screen.GrabCount(0);
+  tickAt(4s);
+  EXPECT_EQ(screen.GrabCount(0), grabs);
+  EXPECT_EQ(newMessages(), Messages{"Ausgeschlossen: keepassxc"});
+
+  desktop.SetWindow("Kestrune", "kestrune");
+  tickAt(6s);
+  EXPECT_EQ(rows().size(), 2u);
+  EXPECT_EQ(state::LastForeground(), "keepassxc");
+  EXPECT_TRUE(stop());
+}
+
+// Above the storage limit after a stored tick, the oldest shots are deleted
+// on a thread of their own: the loop stores a tick while the deletion runs,
+// and the line tells how many went.
+TEST_F(LoopTest, StorageBudgetDeletesTheOldestWithoutHoldingTheLoop) {
+  auto old = db::NewSession("2020-01-01_00-00-00");
+  ASSERT_TRUE(old);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(db::Insert(*old, t0 - hours(1) + seconds(i), "alt", "p", 1, 1, 1, std::vector<uint8_t>(10000)));
+  }
+  config::Config c = baseConfig();
+  c.ChangeThreshold = 0;
+  c.StorageLimitGB = 0.5 / 1024;  // 512 KiB: 95 % of it is 498,073 bytes
+  start(c);
+  std::atomic<int> ticks = 0;
+  std::latch firstHandled(1);  // one thread drives the ticker at a time
+  db::SetBulkHookForTest([&] {
+    firstHandled.wait();
+    tickAt(2s * (2 + ticks++));
+  });
+  tickAt(2s);
+  firstHandled.count_down();
+  const std::string line = "Speicherlimit erreicht: 51 aelteste Screenshots geloescht";
+  for (int i = 0; i < 2000; ++i) {
+    auto all = eventlog::Entries();
+    if (std::any_of(all.begin(), all.end(), [&](const eventlog::Entry& e) { return e.Msg == line; })) break;
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(stop());
+  db::SetBulkHookForTest(nullptr);
+  auto all = eventlog::Entries();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const eventlog::Entry& e) { return e.Msg == line; }), 1);
+  EXPECT_EQ(ticks.load(), 1);
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 49u + 2u) << "the tick during the deletion is stored";
+  EXPECT_EQ(r[0].CapturedAt, t0 - hours(1) + 51s);
+  EXPECT_EQ(r.back().CapturedAt, t0 + 4s);
+  EXPECT_LE(db::Stats()->Bytes, StorageLimitBytes(c));
 }
 
 TEST_F(LoopTest, OneDisplayFailingAndComingBack) {

@@ -120,3 +120,31 @@ TEST(Utf8, RoundTripsEveryPlaneBoundary) {
 
 }  // namespace
 }  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// Simple case folding of each script the table covers, against pairs from
+// the Unicode data; characters outside it and invalid bytes stay.
+TEST(FoldCase, ScriptsOfTheTable) {
+  struct Case {
+    char32_t in, out;
+  };
+  const Case cases[] = {
+      {U'A', U'a'},     {U'Z', U'z'},     {U'a', U'a'},     {U'@', U'@'},     {U'\u00C4', U'\u00E4'},
+      {U'\u00DE', U'\u00FE'}, {U'\u00D7', U'\u00D7'}, {U'\u00DF', U'\u00DF'}, {U'\u00B5', U'\u03BC'},
+      {U'\u1E9E', U'\u00DF'}, {U'\u0100', U'\u0101'}, {U'\u0130', U'\u0130'}, {U'\u0139', U'\u013A'},
+      {U'\u0141', U'\u0142'}, {U'\u0149', U'\u0149'}, {U'\u0152', U'\u0153'}, {U'\u0178', U'\u00FF'},
+      {U'\u0179', U'\u017A'}, {U'\u017F', U's'},     {U'\u0386', U'\u03AC'}, {U'\u0391', U'\u03B1'},
+      {U'\u03A3', U'\u03C3'}, {U'\u03C2', U'\u03C3'}, {U'\u03A2', U'\u03A2'}, {U'\u038F', U'\u03CE'},
+      {U'\u03F4', U'\u03B8'}, {U'\u03DA', U'\u03DB'}, {U'\u0401', U'\u0451'}, {U'\u0410', U'\u0430'},
+      {U'\u042F', U'\u044F'}, {U'\u0460', U'\u0461'}, {U'\u04C1', U'\u04C2'}, {U'\u04C0', U'\u04CF'},
+      {U'\u04D0', U'\u04D1'}, {U'\u0530', U'\u0530'}, {U'\u4E2D', U'\u4E2D'},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FoldCase(c.in), c.out) << std::hex << static_cast<uint32_t>(c.in);
+  EXPECT_EQ(FoldCase("Stra\xc3\x9f" "e \xc3\x84RGER \xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91 \xff!"),
+            "stra\xc3\x9f" "e \xc3\xa4rger \xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1 \xff!");
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -94,6 +94,91 @@ TEST(Save, ValueForms) {
   }
 }
 
+// The exclusion and storage keys are written only when they differ from
+// their defaults, after the eighteen lines, and read back the same.
+TEST(Save, PrivacyKeysOnlyWhenNotDefault) {
+  struct Case {
+    const char* name;
+    void (*change)(Config&);
+    const char* tail;  // what follows the eighteen lines
+  };
+  const Case cases[] = {
+      {"defaults", [](Config&) {}, ""},
+      {"processes", [](Config& c) { c.ExcludeProcesses = {"KeePassXC", "1password.exe"}; },
+       "exclude_processes:\n    - KeePassXC\n    - \"1password.exe\"\n"},  // a digit first: quoted
+      {"titles with umlauts and quoting", [](Config& c) { c.ExcludeTitles = {"Gehalt \xc3\x9c" "bersicht", "yes", ""}; },
+       "exclude_titles:\n    - Gehalt \xc3\x9c" "bersicht\n    - \"yes\"\n    - \"\"\n"},
+      {"private windows off", [](Config& c) { c.ExcludePrivateWindows = false; }, "exclude_private_windows: false\n"},
+      {"limit", [](Config& c) { c.StorageLimitGB = 2.5; }, "storage_limit_gb: 2.5\n"},
+      {"all four in table order",
+       [](Config& c) {
+         c.StorageLimitGB = 10;
+         c.ExcludePrivateWindows = false;
+         c.ExcludeTitles = {"Bank"};
+         c.ExcludeProcesses = {"keepass"};
+       },
+       "exclude_processes:\n    - keepass\nexclude_titles:\n    - Bank\nexclude_private_windows: false\n"
+       "storage_limit_gb: 10\n"},
+  };
+  for (const auto& c : cases) {
+    Config cfg = Default();
+    c.change(cfg);
+    TempDir dir;
+    const std::string p = dir.file("config.yaml");
+    ASSERT_TRUE(Save(p, cfg)) << c.name;
+    EXPECT_EQ(TempDir::read(p), std::string(kDefaultFile) + c.tail) << c.name;
+    auto back = Load(p);
+    ASSERT_TRUE(back) << c.name << ": " << back.error().text();
+    EXPECT_EQ(*back, cfg) << c.name;
+  }
+}
+
+TEST(Load, PrivacyKeys) {
+  struct Case {
+    const char* name;
+    const char* file;
+    void (*want)(Config&);  // changes from the defaults
+    const char* error;      // part of the error, or null
+  };
+  const Case cases[] = {
+      {"none of them: defaults", "interval_seconds: 3\n", [](Config& c) { c.IntervalSeconds = 3; }, nullptr},
+      {"flow lists", "exclude_processes: [a, B.EXE]\nexclude_titles: [\"x y\"]\n",
+       [](Config& c) {
+         c.ExcludeProcesses = {"a", "B.EXE"};
+         c.ExcludeTitles = {"x y"};
+       },
+       nullptr},
+      {"null empties a list", "exclude_titles:\n", [](Config&) {}, nullptr},
+      {"null keeps the check box on", "exclude_private_windows:\n", [](Config&) {}, nullptr},
+      {"whole number limit", "storage_limit_gb: 3\n", [](Config& c) { c.StorageLimitGB = 3; }, nullptr},
+      {"list element is a number", "exclude_titles: [42]\n", [](Config& c) { c.ExcludeTitles = {"42"}; }, nullptr},
+      {"scalar for a list", "exclude_processes: keepass\n", nullptr, "as a list of texts for exclude_processes"},
+      {"nested list", "exclude_titles: [[a]]\n", nullptr, "as text in exclude_titles"},
+      {"word for the limit", "storage_limit_gb: viel\n", nullptr, "as a number for storage_limit_gb"},
+      {"repeated", "exclude_private_windows: false\nexclude_private_windows: true\n", nullptr, "already defined"},
+  };
+  for (const auto& c : cases) {
+    auto got = Decode(c.file);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(got) << c.name;
+      EXPECT_NE(got.error().text().find(c.error), std::string::npos) << c.name << ": " << got.error().text();
+      continue;
+    }
+    ASSERT_TRUE(got) << c.name << ": " << got.error().text();
+    Config want = Default();
+    c.want(want);
+    EXPECT_EQ(*got, want) << c.name;
+  }
+}
+
+TEST(Save, InvalidUtf8InAnExclusionIsAnEncodingError) {
+  Config c = Default();
+  c.ExcludeTitles = {"ok", "bad\xff"};
+  auto text = Encode(c);
+  ASSERT_FALSE(text);
+  EXPECT_NE(text.error().text().find("UTF-8"), std::string::npos);
+}
+
 TEST(Save, InvalidUtf8TextIsAnEncodingError) {
   TempDir dir;
   Config c = Default();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <stop_token>
 
 #include "db/dbtest.h"
 #include "tz_guard.h"
@@ -169,6 +171,76 @@ TEST_F(DbTest, RangeBoundsAreInclusiveAndCountAgreesWithDelete) {
   RawDb raw(dbPath());
   EXPECT_EQ(raw.text("SELECT group_concat(name, ',') FROM (SELECT name FROM sessions ORDER BY id)"), "b,newest");
   EXPECT_EQ(CountRange(0, 1000)->Count, 2);
+}
+
+TEST(Budget, ChoosesTheOldestRowsUntilNinetyFivePercent) {
+  EXPECT_EQ(BudgetTarget(1000), 950);
+  EXPECT_EQ(BudgetTarget(int64_t{10} << 30), 10200547328);  // 95 % of 10 GB, exactly
+  EXPECT_EQ(BudgetTarget(std::numeric_limits<int64_t>::max()), 8762203435012037016);  // no overflow
+  struct Case {
+    const char* name;
+    std::vector<int64_t> sizes;  // oldest first
+    int64_t bytes, target;
+    size_t want;
+  };
+  const Case cases[] = {
+      {"already at the target", {10, 10}, 950, 950, 0},
+      {"one row is enough", {60, 10}, 1000, 950, 1},
+      {"exactly to the target", {25, 25, 25}, 1000, 950, 2},
+      {"one byte over after two", {25, 24, 25}, 1000, 950, 3},
+      {"a batch too small", {5, 5}, 1000, 950, 2},
+      {"no rows", {}, 1000, 950, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OldestToDelete(c.sizes, c.bytes, c.target), c.want) << c.name;
+}
+
+// Above the limit the oldest shots go, by capture time, until at most 95 %
+// of it is left; within it nothing happens.
+TEST_F(DbTest, BudgetDeletesTheOldestShotsInBatches) {
+  const int64_t old = session("old");
+  const int64_t recent = session("recent");
+  // 300 shots of 1000 bytes, stored out of time order: capture time decides.
+  for (int i = 0; i < 300; ++i) {
+    insert(i % 2 == 0 ? old : recent, i % 2 == 0 ? 1000 + i : 100000 + i, "", "p", std::vector<uint8_t>(1000));
+  }
+  ASSERT_EQ(*TrimToBudget(300000), 0);  // at the limit: nothing
+  EXPECT_EQ(Stats()->Count, 300);
+  EXPECT_TRUE(logMessages().empty());
+
+  int batches = 0;
+  SetBulkHookForTest([&] { ++batches; });
+  auto n = TrimToBudget(200000);  // 95 %: 190,000 bytes, so 110 shots go
+  SetBulkHookForTest(nullptr);
+  ASSERT_TRUE(n) << n.error().text();
+  EXPECT_EQ(*n, 110);
+  EXPECT_EQ(batches, 1);
+  EXPECT_EQ(Stats()->Bytes, 190000);
+  RawDb raw(dbPath());
+  EXPECT_EQ(raw.num("SELECT MIN(captured_at) FROM screenshots"), 1000 + 2 * 110);
+
+  // More than one batch of 128 rows, and a limit no row fits under.
+  batches = 0;
+  SetBulkHookForTest([&] { ++batches; });
+  n = TrimToBudget(1);
+  SetBulkHookForTest(nullptr);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 190);
+  EXPECT_EQ(batches, 2);
+  EXPECT_EQ(Stats()->Count, 0);
+  EXPECT_EQ(*TrimToBudget(0), 0);
+}
+
+// A stop asked for between batches ends the deletion there.
+TEST_F(DbTest, BudgetStopsBetweenBatches) {
+  const int64_t s = session("s");
+  for (int i = 0; i < 400; ++i) insert(s, 1000 + i, "", "p", std::vector<uint8_t>(100));
+  std::stop_source stop;
+  SetBulkHookForTest([&] { stop.request_stop(); });
+  auto n = TrimToBudget(100, stop.get_token());
+  SetBulkHookForTest(nullptr);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 128);
+  EXPECT_EQ(Stats()->Count, 400 - 128);
 }
 
 // A file past both thresholds: 1 MiB images, most of them deleted.

@@ -45,6 +45,13 @@ class Win32Desktop final : public Desktop {
 
 }  // namespace
 
+std::string OwnProcessName() {
+  wchar_t buf[kTextUnits] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, buf, kTextUnits);
+  if (n == 0 || n >= kTextUnits) return {};
+  return pathBaseName(win32::toUtf8(buf, n));
+}
+
 std::unique_ptr<Desktop> NewDesktop() { return std::make_unique<Win32Desktop>(); }
 
 }  // namespace kestrune::platform

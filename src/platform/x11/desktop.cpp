@@ -171,6 +171,8 @@ class X11Desktop final : public Desktop {
 
 namespace kestrune::platform {
 
+std::string OwnProcessName() { return x11::processName(getpid()); }
+
 std::unique_ptr<Desktop> NewDesktop() {
   InitThreads();
   return std::make_unique<x11::X11Desktop>(XOpenDisplay(nullptr));

@@ -1,0 +1,105 @@
+#include "capture/exclude.h"
+
+#include <array>
+
+#include "common/text.h"
+
+namespace kestrune::capture {
+
+namespace {
+
+constexpr std::string_view kExe = ".exe";
+
+// Of a folded process name.
+std::string_view withoutExe(std::string_view s) {
+  if (s.ends_with(kExe)) s.remove_suffix(kExe.size());
+  return s;
+}
+
+bool containsFolded(const std::string& foldedTitle, std::string_view part) {
+  if (part.empty()) return false;
+  return foldedTitle.find(FoldCase(part)) != std::string::npos;
+}
+
+bool processIs(std::string_view process, std::span<const std::string_view> names) {
+  for (std::string_view n : names) {
+    if (ProcessMatches(n, process)) return true;
+  }
+  return false;
+}
+
+// What each browser writes into a private window's title, English and
+// German, as its own sources and its users' screenshots show it:
+//   Firefox:  "Seite — Mozilla Firefox Private Browsing" (older releases
+//             "(Private Browsing)"); German "Mozilla Firefox (Privater Modus)".
+//   Chrome, Chromium: "Seite - Google Chrome (Incognito)", German
+//             "(Inkognito)"; the new tab page itself is "New Incognito tab".
+//   Edge:     "Seite - [InPrivate] - Microsoft Edge", the same in German.
+//   Brave:    "Seite - Brave (Private)", German "(Privat)"; Brave's Tor
+//             windows say "Private Window with Tor".
+//   Opera:    "Seite - Opera (Private)", German "(Privat)".
+//   Vivaldi:  "Seite - Vivaldi (Private)", German "(Privat)".
+// The Chromium-based browsers without a word of their own are matched on
+// their bare "Privat", which also covers "Private": a page title of such a
+// browser holding the word is kept out too, the safe side to err on.
+constexpr std::array<std::string_view, 3> kFirefoxProcesses = {"firefox", "firefox-esr", "firefox-bin"};
+constexpr std::array<std::string_view, 2> kFirefoxMarkers = {"Private Browsing", "Privater Modus"};
+constexpr std::array<std::string_view, 5> kChromeProcesses = {"chrome", "google-chrome", "chromium",
+                                                              "chromium-browser", "google-chrome-stable"};
+constexpr std::array<std::string_view, 2> kChromeMarkers = {"Incognito", "Inkognito"};
+constexpr std::array<std::string_view, 2> kEdgeProcesses = {"msedge", "microsoft-edge"};
+constexpr std::array<std::string_view, 1> kEdgeMarkers = {"InPrivate"};
+constexpr std::array<std::string_view, 2> kBraveProcesses = {"brave", "brave-browser"};
+constexpr std::array<std::string_view, 1> kPrivat = {"Privat"};
+constexpr std::array<std::string_view, 1> kOperaProcesses = {"opera"};
+constexpr std::array<std::string_view, 2> kVivaldiProcesses = {"vivaldi", "vivaldi-bin"};
+
+constexpr std::array<PrivateMarkers, 6> kBrowsers = {{
+    {"Firefox", kFirefoxProcesses, kFirefoxMarkers},
+    {"Chrome/Chromium", kChromeProcesses, kChromeMarkers},
+    {"Edge", kEdgeProcesses, kEdgeMarkers},
+    {"Brave", kBraveProcesses, kPrivat},
+    {"Opera", kOperaProcesses, kPrivat},
+    {"Vivaldi", kVivaldiProcesses, kPrivat},
+}};
+
+}  // namespace
+
+bool ProcessMatches(std::string_view entry, std::string_view process) {
+  if (entry.empty() || process.empty()) return false;
+  const std::string e = FoldCase(entry);
+  const std::string p = FoldCase(process);
+  return withoutExe(e) == withoutExe(p);
+}
+
+bool TitleContains(std::string_view title, std::string_view part) { return containsFolded(FoldCase(title), part); }
+
+std::span<const PrivateMarkers> PrivateWindowMarkers() { return kBrowsers; }
+
+bool IsPrivateWindow(const platform::WindowInfo& w) {
+  if (w.title.empty()) return false;
+  const std::string title = FoldCase(w.title);
+  for (const PrivateMarkers& b : kBrowsers) {
+    if (!w.process.empty() && !processIs(w.process, b.processes)) continue;
+    for (std::string_view m : b.markers) {
+      if (containsFolded(title, m)) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> Exclusion(const config::Config& c, const platform::WindowInfo& w) {
+  for (const std::string& p : c.ExcludeProcesses) {
+    if (ProcessMatches(p, w.process)) return w.process;
+  }
+  if (!c.ExcludeTitles.empty() && !w.title.empty()) {
+    const std::string title = FoldCase(w.title);
+    for (const std::string& part : c.ExcludeTitles) {
+      if (containsFolded(title, part)) return std::string("Fenstertitel");
+    }
+  }
+  if (c.ExcludePrivateWindows && IsPrivateWindow(w)) return w.process.empty() ? "Privates Fenster" : w.process;
+  return std::nullopt;
+}
+
+}  // namespace kestrune::capture

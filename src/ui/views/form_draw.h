@@ -1,0 +1,30 @@
+// The look of the forms (settings, privacy): labelled editors with their
+// character filters, multi-line lists, check boxes and the red error line.
+#pragma once
+
+#include <string>
+
+#include "ui/theme.h"
+
+namespace kestrune::ui {
+
+struct Frame;
+struct Box;
+
+inline constexpr Color kFormError = rgba(0xC80000FF);
+
+float formEditorHeight(const Frame& f);
+// A label, 4 dp, and a single-line editor.
+float formFieldHeight(const Frame& f);
+// A label, 4 dp, and an editor of that many lines.
+float formAreaHeight(const Frame& f, int lines);
+
+// A label, 4 dp, and the editor over the full width; allowed as in filter::.
+void formField(Frame& f, const Box& b, const char* label, const char* id, std::string& text, const char* allowed);
+// The same with an editor of several lines, one entry per line.
+void formTextArea(Frame& f, const Box& b, const char* label, const char* id, std::string& text);
+// The box icon with 2 dp around it and the label; a click anywhere on the
+// row flips the value.
+void formCheckBox(Frame& f, const Box& b, const char* label, bool& value);
+
+}  // namespace kestrune::ui

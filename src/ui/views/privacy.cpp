@@ -1,0 +1,117 @@
+#include "ui/views/privacy.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "common/text.h"
+#include "state/state.h"
+#include "ui/views/settings.h"
+
+namespace kestrune::ui {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<double> parseLimit(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> entriesOf(std::string_view text) {
+  std::vector<std::string> out;
+  for (;;) {
+    const size_t nl = text.find('\n');
+    const std::string_view line = trimmed(text.substr(0, nl));
+    if (!line.empty()) out.emplace_back(line);
+    if (nl == std::string_view::npos) return out;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+std::string linesOf(const std::vector<std::string>& entries) {
+  std::string out;
+  for (const std::string& e : entries) {
+    // A line break inside an entry (a hand-edited file) would split it.
+    for (char c : e) out += (c == '\n' || c == '\r') ? ' ' : c;
+    out += '\n';
+  }
+  return out;
+}
+
+privacyState privacyFrom(const config::Config& c) {
+  privacyState s;
+  s.processes = linesOf(c.ExcludeProcesses);
+  s.titles = linesOf(c.ExcludeTitles);
+  s.privateWindows = c.ExcludePrivateWindows;
+  s.storageLimit = filterText(fmt::format("{}", c.StorageLimitGB > 0 ? c.StorageLimitGB : 0.0), filter::decimal);
+  s.foreground = state::LastForeground();
+  return s;
+}
+
+privacyState newPrivacyState() { return privacyFrom(state::Config()); }
+
+std::string foregroundLine(const privacyState& s) {
+  return "Aktuell im Vordergrund: " + (s.foreground.empty() ? std::string("-") : s.foreground);
+}
+
+bool addForeground(privacyState& s) {
+  if (s.foreground.empty()) return false;
+  std::vector<std::string> list = entriesOf(s.processes);
+  for (const std::string& e : list) {
+    if (FoldCase(e) == FoldCase(s.foreground)) return true;
+  }
+  list.push_back(s.foreground);
+  s.processes = linesOf(list);
+  return true;
+}
+
+Status applyPrivacy(privacyState& s) {
+  const auto limit = parseLimit(trimmed(s.storageLimit));
+  if (!limit || *limit < 0) return fail("Speicherlimit muss eine Zahl >= 0 sein (GB, 0 = aus)", ErrorKind::Invalid);
+  for (const std::string& e : entriesOf(s.processes)) {
+    if (!IsValidUtf8(e)) return fail(fmt::format("Programmname ungueltig: {}", Quote(e)), ErrorKind::Invalid);
+  }
+  for (const std::string& e : entriesOf(s.titles)) {
+    if (!IsValidUtf8(e)) return fail(fmt::format("Fenstertitel ungueltig: {}", Quote(e)), ErrorKind::Invalid);
+  }
+
+  config::Config c = state::Config();
+  c.ExcludeProcesses = entriesOf(s.processes);
+  c.ExcludeTitles = entriesOf(s.titles);
+  c.ExcludePrivateWindows = s.privateWindows;
+  c.StorageLimitGB = *limit;
+  state::SetConfig(c);
+  if (auto st = config::Save(kSettingsFile, c); !st) return failWrap("Konnte nicht speichern", st.error());
+  // The settings form's road to the capture loop: waits while a running loop
+  // has not taken the previous record; dropped once the loop has ended.
+  state::ConfigCh.send(c);
+  return {};
+}
+
+void handlePrivacyClicks(privacyState& s, const std::function<void()>& done) {
+  s.foreground = state::LastForeground();
+  if (s.excludeForeground.clicked()) addForeground(s);
+  if (!s.save.clicked()) return;
+  if (auto st = applyPrivacy(s); !st) {
+    s.errMsg = st.error().text();
+    return;
+  }
+  s.errMsg.clear();
+  done();
+}
+
+}  // namespace kestrune::ui

@@ -1,0 +1,54 @@
+// Drawing the privacy view in the look of the settings form: two list
+// editors, the private-window check box, the storage limit, the foreground
+// line with its button, the red error line and "Speichern".
+#include <imgui.h>
+
+#include <string>
+
+#include "ui/fonts.h"
+#include "ui/layout.h"
+#include "ui/trace.h"
+#include "ui/views/form_draw.h"
+#include "ui/views/privacy.h"
+#include "ui/views/settings.h"
+#include "ui/widgets.h"
+
+namespace kestrune::ui {
+
+void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::function<void()>& done) {
+  handlePrivacyClicks(s, done);
+
+  const Box all = inset(area, f.dp(20));
+  const float listH = formAreaHeight(f, 4);
+  const float ls = lineHeight(f, TextSize::Small);
+  const float errH = s.errMsg.empty() ? 0 : ls;
+  const auto c = column(all, {rigid(listH), rigid(f.dp(10)), rigid(listH), rigid(f.dp(14)), rigid(f.dp(30)),
+                              rigid(f.dp(14)), rigid(formFieldHeight(f)), rigid(f.dp(18)), rigid(ls), rigid(f.dp(8)),
+                              rigid(buttonHeight(f)), rigid(f.dp(8)), rigid(errH), flexed(), rigid(buttonHeight(f))});
+  f.draw->PushClipRect(ImVec2(all.x, all.y), ImVec2(all.right(), all.bottom()), true);
+  formTextArea(f, c[0], "Programme nicht aufnehmen (eines pro Zeile)", "##excludeProcesses", s.processes);
+  formTextArea(f, c[2], "Fenstertitel mit diesen Texten nicht aufnehmen (einer pro Zeile)", "##excludeTitles",
+               s.titles);
+  formCheckBox(f, c[4], "Private Browserfenster nicht aufnehmen", s.privateWindows);
+  formField(f, c[6], "Speicherlimit in GB (0 = aus)", "##storageLimit", s.storageLimit, filter::decimal);
+  const std::string fg = foregroundLine(s);
+  NeedGlyphs(fg);
+  textLeft(f, TextSize::Small, palette::text, c[8], fg);
+  const char* add = "Dieses Programm ausschliessen";
+  if (button(f, add, Box{c[10].x, c[10].y, buttonWidth(f, add), c[10].h})) {
+    s.excludeForeground.press();
+    f.animating = true;  // handled at the start of the next frame
+  }
+  if (!s.errMsg.empty()) {
+    textLeft(f, TextSize::Small, kFormError, c[12], s.errMsg);
+    Trace("error", s.errMsg, c[12]);
+  }
+  const auto buttons = row(c[14], {flexed(), rigid(buttonWidth(f, "Speichern"))});
+  if (button(f, "Speichern", buttons[1])) {
+    s.save.press();
+    f.animating = true;
+  }
+  f.draw->PopClipRect();
+}
+
+}  // namespace kestrune::ui

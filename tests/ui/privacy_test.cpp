@@ -1,0 +1,156 @@
+// The privacy view without a window: the lists as one entry per line, the
+// foreground process taken over, validation, and a save against a real
+// configuration file, the shared state and the capture loop's channel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "config/config.h"
+#include "db/dbtest.h"
+#include "eventlog/eventlog.h"
+#include "state/state.h"
+#include "ui/views/privacy.h"
+
+namespace kestrune::ui {
+namespace {
+
+class PrivacyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    state::ResetForTest();
+    eventlog::ResetForTest();
+    base_ = config::Default();
+    base_.IntervalSeconds = 7;
+    base_.Monitors = {1};
+    state::SetConfig(base_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    state::ResetForTest();
+    eventlog::ResetForTest();
+  }
+  bool saved() const { return std::filesystem::exists(dir_.file("config.yaml")); }
+
+  testing::TempDir dir_;
+  std::filesystem::path old_;
+  config::Config base_;
+};
+
+TEST(PrivacyLists, OneEntryPerLine) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\n\n  \n", {}},
+      {"keepassxc", {"keepassxc"}},
+      {"  KeePassXC \r\n1password.exe\n\n", {"KeePassXC", "1password.exe"}},
+      {"Online-Banking\n\xc3\x9c" "berweisung", {"Online-Banking", "\xc3\x9c" "berweisung"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entriesOf(c.text), c.want) << c.text;
+  EXPECT_EQ(linesOf({"a", "b c"}), "a\nb c\n");
+  EXPECT_EQ(entriesOf(linesOf({"x\ny"})), std::vector<std::string>{"x y"});
+}
+
+TEST_F(PrivacyTest, StartsFromTheConfigurationAndTheForegroundProcess) {
+  privacyState s = newPrivacyState();
+  EXPECT_EQ(s.processes, "");
+  EXPECT_EQ(s.titles, "");
+  EXPECT_TRUE(s.privateWindows);
+  EXPECT_EQ(s.storageLimit, "0");
+  EXPECT_EQ(foregroundLine(s), "Aktuell im Vordergrund: -");
+  EXPECT_FALSE(addForeground(s)) << "nothing known yet";
+  EXPECT_EQ(s.processes, "");
+
+  config::Config c = base_;
+  c.ExcludeProcesses = {"keepassxc"};
+  c.ExcludeTitles = {"Bank", "Gehalt"};
+  c.ExcludePrivateWindows = false;
+  c.StorageLimitGB = 2.5;
+  state::SetConfig(c);
+  state::NoteForeground("KeePassXC");
+  s = newPrivacyState();
+  EXPECT_EQ(s.processes, "keepassxc\n");
+  EXPECT_EQ(s.titles, "Bank\nGehalt\n");
+  EXPECT_FALSE(s.privateWindows);
+  EXPECT_EQ(s.storageLimit, "2.5");
+  EXPECT_EQ(foregroundLine(s), "Aktuell im Vordergrund: KeePassXC");
+
+  // Listed already, without case: not twice.
+  EXPECT_TRUE(addForeground(s));
+  EXPECT_EQ(s.processes, "keepassxc\n");
+  state::NoteForeground("soffice.bin");
+  std::function<void()> done = [] { FAIL() << "no save was asked for"; };
+  s.excludeForeground.press();
+  handlePrivacyClicks(s, done);
+  EXPECT_EQ(s.processes, "keepassxc\nsoffice.bin\n");
+  EXPECT_FALSE(saved()) << "taken into the list, saved only with Speichern";
+}
+
+TEST_F(PrivacyTest, RejectedLimitsSaveNothing) {
+  for (const char* limit : {"", ".", "1.2.3", "1e3"}) {
+    privacyState s = newPrivacyState();
+    s.storageLimit = limit;
+    s.processes = "keepassxc";
+    auto st = applyPrivacy(s);
+    ASSERT_FALSE(st) << limit;
+    EXPECT_EQ(st.error().text(), "Speicherlimit muss eine Zahl >= 0 sein (GB, 0 = aus)");
+    EXPECT_EQ(state::Config(), base_);
+    EXPECT_FALSE(saved());
+    EXPECT_FALSE(state::ConfigCh.ready());
+  }
+  // The same through the click, which shows the message and stays.
+  privacyState s = newPrivacyState();
+  s.storageLimit = ".";
+  bool left = false;
+  s.save.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  EXPECT_FALSE(left);
+  EXPECT_EQ(s.errMsg, "Speicherlimit muss eine Zahl >= 0 sein (GB, 0 = aus)");
+}
+
+TEST_F(PrivacyTest, SavedPublishedAndSentLikeTheSettings) {
+  privacyState s = newPrivacyState();
+  s.processes = " KeePassXC\n\n1password.exe ";
+  s.titles = "Online-Banking\n";
+  s.privateWindows = false;
+  s.storageLimit = " 0.5 ";
+  bool left = false;
+  s.save.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  EXPECT_TRUE(left);
+  EXPECT_EQ(s.errMsg, "");
+
+  config::Config want = base_;
+  want.ExcludeProcesses = {"KeePassXC", "1password.exe"};
+  want.ExcludeTitles = {"Online-Banking"};
+  want.ExcludePrivateWindows = false;
+  want.StorageLimitGB = 0.5;
+  EXPECT_EQ(state::Config(), want);
+  auto file = config::Load("config.yaml");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(*file, want);
+  auto sent = state::ConfigCh.tryRecv();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(*sent, want);
+
+  // Back to the defaults: the file is the eighteen lines again.
+  s = newPrivacyState();
+  s.processes = "";
+  s.titles = "";
+  s.privateWindows = true;
+  s.storageLimit = "0";
+  ASSERT_TRUE(applyPrivacy(s));
+  state::ConfigCh.tryRecv();
+  config::Config plain = config::Default();
+  plain.IntervalSeconds = 7;
+  plain.Monitors = {1};
+  EXPECT_EQ(testing::TempDir::read(dir_.file("config.yaml")), *config::Encode(plain));
+}
+
+}  // namespace
+}  // namespace kestrune::ui
