@@ -67,6 +67,12 @@ Result<std::string> ReadAll(const std::string& path, int64_t maxBytes);
 Status ReplaceAtomically(const std::string& path, std::string_view data);
 // Moves from over to, replacing a file there, in one step.
 Status Rename(const std::string& from, const std::string& to);
+// Keeps path's present content alive while the holder lives, so that a
+// replacing Rename does not free its space: POSIX systems free a large file's
+// blocks inside the call that drops its last reference, seconds for a file of
+// gigabytes. Best effort; holds nothing on Windows, where an open file cannot
+// be replaced.
+File KeepContent(const std::string& path);
 // Removes a file; a missing file is no error.
 Status Remove(const std::string& path);
 // Bytes free for the user on the file system that holds path.

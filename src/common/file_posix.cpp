@@ -154,6 +154,12 @@ Status Rename(const std::string& from, const std::string& to) {
   return {};
 }
 
+File KeepContent(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  return File(fd, path);
+}
+
 Status Remove(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failErrno("remove " + path, errno);
   return {};

@@ -181,6 +181,8 @@ Status Rename(const std::string& from, const std::string& to) {
   return {};
 }
 
+File KeepContent(const std::string&) { return {}; }
+
 Status Remove(const std::string& path) {
   auto w = wide(path);
   if (!w) return fail(w.error());

@@ -283,6 +283,9 @@ Status Vacuum() {
       return synced;
     }
   }
+  // The replaced file's space is given back when this goes, after the
+  // connection is free again.
+  const file::File replaced = file::KeepContent(path);
   if (bulkHook()) bulkHook()();
   auto locked = detail::acquire();
   if (!locked) {

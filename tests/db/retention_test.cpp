@@ -288,6 +288,24 @@ TEST_F(DbTest, DeletionsCompactALargeFileAndLogInTheirOrder) {
   EXPECT_EQ(RawDb(dbPath()).text("PRAGMA integrity_check"), "ok");
 }
 
+// The compaction holds the replaced file only until it has taken the copy
+// over: no descriptor of a removed database stays behind with its space.
+TEST_F(DbTest, CompactionLetsTheReplacedFileGo) {
+  const int64_t sid = session("s");
+  const std::vector<uint8_t> image(64 * 1024, 7);
+  for (int i = 0; i < 20; ++i) insert(sid, 1000 + i, "", "p", image);
+  ASSERT_EQ(*DeleteRange(1000, 1015), 16);
+  ASSERT_TRUE(Vacuum());
+  std::vector<std::string> held;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && target.starts_with(dir_.str()) && target.ends_with(" (deleted)")) held.push_back(target);
+  }
+  EXPECT_EQ(held, std::vector<std::string>{});
+  EXPECT_EQ(RawDb(dbPath()).text("SELECT COUNT(*) FROM screenshots"), "4");
+}
+
 // Stats against a fresh count over the table, after each kind of change.
 TEST_F(DbTest, StatsStayExactThroughEveryKindOfChange) {
   const int64_t sid = session("s");
