@@ -256,6 +256,19 @@ void run(int rows) {
                 static_cast<long long>(deleted), delMs / 1000,
                 static_cast<double>(fs::file_size(dir / "recorder.db-wal")) / 1e6,
                 static_cast<double>(dirBytes(dir)) / 1e6);
+    // The storage budget cutting 5 % of what is left (the oldest shots),
+    // while shots are stored: its batches are the range deletion's.
+    {
+      const int64_t limit = db::Stats()->Bytes / 100 * 95;
+      int64_t trimmed = 0;
+      const double budgetMs = timed([&] {
+        const double longest = longestStoreDuring([&] { trimmed = db::TrimToBudget(limit).value_or(-1); });
+        std::printf("[%d] storage budget: longest store wait %.0f ms; RATIO to a 1 s interval %.2f\n", rows, longest,
+                    longest / 1000);
+      });
+      std::printf("[%d] storage budget, down to 95 %% of a limit 5 %% below the stored bytes: %lld rows in %.1f s\n",
+                  rows, static_cast<long long>(trimmed), budgetMs / 1000);
+    }
     const double vacMs = timed([&] {
       const double longest = longestStoreDuring([&] { (void)db::Vacuum(); });
       std::printf("[%d] compaction: longest store wait %.0f ms; RATIO to a 1 s interval %.2f\n", rows, longest,

@@ -13,8 +13,3 @@ find_package(ZLIB REQUIRED)
 find_package(LibArchive REQUIRED)
 set_property(TARGET LibArchive::LibArchive APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBARCHIVE_STATIC)
 set_property(TARGET LibArchive::LibArchive APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB bcrypt)
-
-# Every module but the main window, which joins once it builds here; until
-# then a stand-in keeps its two entry points.
-list(REMOVE_ITEM KESTRUNE_MODULES ui)
-add_subdirectory(${PROJECT_SOURCE_DIR}/src/ui/standin ${CMAKE_BINARY_DIR}/ui_standin)

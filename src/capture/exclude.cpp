@@ -29,19 +29,17 @@ bool processIs(std::string_view process, std::span<const std::string_view> names
 }
 
 // What each browser writes into a private window's title, English and
-// German, as its own sources and its users' screenshots show it:
+// German, as their localised window-title strings have it:
 //   Firefox:  "Seite — Mozilla Firefox Private Browsing" (older releases
-//             "(Private Browsing)"); German "Mozilla Firefox (Privater Modus)".
+//             "(Private Browsing)"); German "(Privater Modus)".
 //   Chrome, Chromium: "Seite - Google Chrome (Incognito)", German
-//             "(Inkognito)"; the new tab page itself is "New Incognito tab".
+//             "(Inkognito)".
 //   Edge:     "Seite - [InPrivate] - Microsoft Edge", the same in German.
-//   Brave:    "Seite - Brave (Private)", German "(Privat)"; Brave's Tor
-//             windows say "Private Window with Tor".
-//   Opera:    "Seite - Opera (Private)", German "(Privat)".
-//   Vivaldi:  "Seite - Vivaldi (Private)", German "(Privat)".
-// The Chromium-based browsers without a word of their own are matched on
-// their bare "Privat", which also covers "Private": a page title of such a
-// browser holding the word is kept out too, the safe side to err on.
+//   Brave, Opera, Vivaldi: Chromium's incognito title with their own word,
+//             "Private" / "Privat"; the exact forms vary between releases.
+// Those three are matched on the bare "Privat", which also covers "Private":
+// a page title of such a browser holding the word is kept out too, the safe
+// side to err on.
 constexpr std::array<std::string_view, 3> kFirefoxProcesses = {"firefox", "firefox-esr", "firefox-bin"};
 constexpr std::array<std::string_view, 2> kFirefoxMarkers = {"Private Browsing", "Privater Modus"};
 constexpr std::array<std::string_view, 5> kChromeProcesses = {"chrome", "google-chrome", "chromium",

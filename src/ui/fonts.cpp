@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "common/file.h"
 #include "common/text.h"
 
 // The font files, linked in by fonts_data.S.
@@ -22,6 +23,8 @@ namespace {
 // The atlas holds at most this many characters beyond the base set; later
 // ones show the replacement glyph. Each costs four sizes of pixels.
 constexpr size_t kMaxExtra = 1024;
+// A font file larger than this is no font the atlas should read.
+constexpr int64_t kMaxFontFile = int64_t{128} << 20;
 
 // Latin, Greek, Cyrillic, punctuation, arrows, box drawing: what the Go
 // fonts cover, loaded from the start.
@@ -38,6 +41,9 @@ struct Glyphs {
   // Ranges must outlive the atlas build.
   ImVector<ImWchar> goRanges;
   std::map<std::pair<std::string, int>, ImVector<ImWchar>> fallbackRanges;
+  // The fallback files' bytes, read once per window through the file
+  // interface (UTF-8 paths on every system); every build reads them again.
+  std::map<std::string, std::string> fallbackData;
 };
 
 // Only the UI thread draws.
@@ -74,6 +80,18 @@ void planRanges() {
   for (auto& [file, b] : fallback) b.BuildRanges(&glyphs.fallbackRanges[file]);
 }
 
+// Null when the file cannot be read (gone since it was found): its
+// characters then show the replacement glyph.
+const std::string* fallbackBytes(const std::string& path) {
+  auto it = glyphs.fallbackData.find(path);
+  if (it == glyphs.fallbackData.end()) {
+    auto data = file::ReadAll(path, kMaxFontFile);
+    if (!data) return nullptr;
+    it = glyphs.fallbackData.emplace(path, std::move(*data)).first;
+  }
+  return &it->second;
+}
+
 ImFont* addFont(ImFontAtlas* atlas, const unsigned char* data, int size, float px) {
   ImFontConfig cfg;
   cfg.FontDataOwnedByAtlas = false;
@@ -83,12 +101,16 @@ ImFont* addFont(ImFontAtlas* atlas, const unsigned char* data, int size, float p
   ImFont* font = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(data), size, px, &cfg,
                                              glyphs.goRanges.Data);
   for (auto& [file, ranges] : glyphs.fallbackRanges) {
+    const std::string* bytes = fallbackBytes(file.first);
+    if (bytes == nullptr) continue;
     ImFontConfig merge;
     merge.MergeMode = true;
+    merge.FontDataOwnedByAtlas = false;
     merge.FontNo = file.second;
     merge.OversampleH = 1;
     merge.OversampleV = 1;
-    atlas->AddFontFromFileTTF(file.first.c_str(), px, &merge, ranges.Data);
+    atlas->AddFontFromMemoryTTF(const_cast<char*>(bytes->data()), static_cast<int>(bytes->size()), px, &merge,
+                                ranges.Data);
   }
   return font;
 }
@@ -132,6 +154,8 @@ bool FontsWanted() { return glyphs.pending; }
 void ResetFonts() {
   glyphs.known.assign(0x10000, false);
   glyphs.extra.clear();
+  glyphs.fallbackRanges.clear();
+  glyphs.fallbackData.clear();
   glyphs.pending = false;
   glyphs.inited = false;
 }

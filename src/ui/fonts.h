@@ -18,7 +18,8 @@ void BuildFonts(Theme& theme, float scale);
 void NeedGlyphs(std::string_view text);
 // True when NeedGlyphs found characters worth a rebuild.
 bool FontsWanted();
-// Forgets every added character (a new window starts with the base set).
+// Forgets every added character and the system fonts' bytes (a closed
+// window holds none; a new one starts with the base set).
 void ResetFonts();
 
 // A system font file that has a character: its path and face index.

@@ -12,8 +12,14 @@ namespace {
 // A few header bytes can claim gigabytes: refuse what no screen produces.
 constexpr int64_t kMaxPixels = int64_t{1} << 27;
 
+// A decompressor per call: making one costs microseconds beside a decode
+// of milliseconds. (A thread_local one is no option: in the Windows build its
+// destructor runs on storage the thread has already given back.)
 struct Decompressor {
   tjhandle h = tjInitDecompress();
+  Decompressor() = default;
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
   ~Decompressor() {
     if (h) tjDestroy(h);
   }
@@ -22,8 +28,7 @@ struct Decompressor {
 }  // namespace
 
 Status DecodeJPEG(std::span<const uint8_t> jpeg, Image& out) {
-  // One decompressor per thread: only the window's thread decodes.
-  thread_local Decompressor d;
+  Decompressor d;
   if (!d.h) return fail("jpeg: " + std::string(tjGetErrorStr()));
   if (jpeg.empty()) return fail("jpeg: keine Bilddaten", ErrorKind::Invalid);
   int w = 0, h = 0, subsamp = 0, colorspace = 0;

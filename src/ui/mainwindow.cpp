@@ -354,6 +354,7 @@ void runMainWindow(View view) {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
+  ResetFonts();
   loop = nullptr;
   glfwDestroyWindow(window);
   glfwTerminate();

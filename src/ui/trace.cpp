@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "common/file.h"
+
 namespace kestrune::ui {
 
 namespace {
@@ -37,7 +39,7 @@ void TraceFrame(int winX, int winY, int winW, int winH, float scale, int view) {
     fmt::print(f, "frame\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", ++frameNo, winX, winY, winW, winH, scale, view);
     std::fwrite(lines.data(), 1, lines.size(), f);
     std::fclose(f);
-    std::rename(tmp.c_str(), path.c_str());
+    (void)file::Rename(tmp, path);  // replaces the last frame's file, on Windows too
   }
   lines.clear();
 }

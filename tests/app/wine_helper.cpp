@@ -2,6 +2,7 @@
 //   wine_helper window TITLE   shows a window with that title in front until killed
 //   wine_helper taskbar        broadcasts TaskbarCreated, as Explorer does after a restart
 //   wine_helper endsession     sends the tray window WM_QUERYENDSESSION, then WM_ENDSESSION
+//   wine_helper close TITLE    closes the top-level window with that title as its close box does
 //   wine_helper acp            prints the code page of the narrow calls
 #include <windows.h>
 
@@ -64,16 +65,27 @@ int endSession() {
   return 0;
 }
 
+// What the close box in the title bar sends.
+int closeWindow() {
+  HWND w = FindWindowW(nullptr, wideArg(2).c_str());
+  if (!w) {
+    std::fprintf(stderr, "no such window\n");
+    return 1;
+  }
+  return PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "window") == 0) return showWindow();
   if (argc == 2 && std::strcmp(argv[1], "taskbar") == 0) return broadcastTaskbarCreated();
   if (argc == 2 && std::strcmp(argv[1], "endsession") == 0) return endSession();
+  if (argc == 3 && std::strcmp(argv[1], "close") == 0) return closeWindow();
   if (argc == 2 && std::strcmp(argv[1], "acp") == 0) {
     std::printf("%u\n", GetACP());
     return 0;
   }
-  std::fprintf(stderr, "usage: wine_helper window TITLE | taskbar | endsession | acp\n");
+  std::fprintf(stderr, "usage: wine_helper window TITLE | taskbar | endsession | close TITLE | acp\n");
   return 2;
 }

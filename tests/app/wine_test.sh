@@ -2,8 +2,8 @@
 # kestrune.exe under Wine on the current X display (the win32 preset is built
 # when needed): options and exit statuses, the single instance, recording into
 # a directory with a non-ASCII name, the tray icon and its menu in Wine's own
-# tray window, an Explorer restart, and a session end. Exit status 77
-# (skipped) without wine, mingw or a display.
+# tray window, the main window, an Explorer restart, and a session end. Exit
+# status 77 (skipped) without wine, mingw or a display.
 # Usage: wine_test.sh SOURCE_DIR BINARY_DIR
 set -euo pipefail
 src="$1"
@@ -25,7 +25,7 @@ build_log="$(mktemp)"
 if ! (
   cd "$src"
   [ -f build/win32/build.ninja ] || cmake --preset win32
-  cmake --build --preset win32 --target kestrune wine_helper common_file_win32_test
+  cmake --build --preset win32 --target kestrune wine_helper common_file_win32_test ui_fonts_win32_test
 ) >"$build_log" 2>&1; then
   cat "$build_log"
   rm -f "$build_log"
@@ -36,6 +36,7 @@ rm -f "$build_log"
 exe="$src/build/win32/src/app/kestrune.exe"
 helper="$src/build/win32/tests/app/wine_helper.exe"
 file_test="$src/build/win32/tests/common/common_file_win32_test.exe"
+fonts_test="$src/build/win32/tests/ui/ui_fonts_win32_test.exe"
 
 export WINEPREFIX="$bin/wine-prefix"
 export WINEDEBUG=-all
@@ -84,6 +85,9 @@ cd "$work"
 step "file operations in a folder with a non-ASCII name"
 wine "$file_test" "$(winpath "$work/Dateien-ö")" || fail "file operations"
 [ -f "$work/Dateien-ö/Müller/Bilder/session-recorder.log" ] || fail "the folders' names are not UTF-8 on the Linux side"
+
+step "the window's fonts: the embedded faces, Chinese from a font the system lists"
+wine "$fonts_test" || fail "fonts"
 
 step "-h ends with status 0 and the usage"
 set +e
@@ -142,7 +146,8 @@ set -e
 # Wine's own tray window (no XEmbed host runs) at the top left.
 step "the tray icon in Wine's tray window"
 tray_window() { xdotool search --onlyvisible --name "Wine System Tray" 2>/dev/null | head -1; }
-wait_for 30 test -n "$(tray_window)" || fail "no Wine System Tray window"
+tray_shown() { [ -n "$(tray_window)" ]; }
+wait_for 30 tray_shown || fail "no Wine System Tray window"
 tray="$(tray_window)"
 
 menu_windows() { xdotool search --onlyvisible --class "kestrune.exe" 2>/dev/null | sort; }
@@ -190,6 +195,31 @@ case "$zip_line" in *" Screenshots -> "*) ;; *) fail "export failed: $zip_line" 
 zip_path="${zip_line##* -> Z:}"
 zip_path="${zip_path//\\//}"
 unzip -tq "$zip_path" >/dev/null || fail "unzip -t refuses $zip_path"
+
+# The main window (OpenGL through Mesa): open from the menu, drawn, closed
+# with its close box while the program goes on. It is not left open: it
+# would cover Wine's tray window.
+step "\"Galerie...\" opens the main window; closing it leaves the program running"
+main_window() { xdotool search --onlyvisible --name '^Kestrune$' 2>/dev/null | head -1; }
+main_open() { [ -n "$(main_window)" ]; }
+main_closed() { [ -z "$(main_window)" ]; }
+# Drawn: a picture of it has more than a few colours (text, sidebar, shots).
+drawn() {
+  import -window "$1" "$work/main.png" 2>/dev/null &&
+    [ "$(convert "$work/main.png" -format %k info:)" -gt 64 ]
+}
+menu="$(open_menu)" || fail "the menu did not open"
+click_entry "$menu" 4
+opened=$SECONDS
+wait_for 60 main_open || fail "no main window after Galerie..."
+win="$(main_window)"
+wait_for 30 drawn "$win" || fail "the main window stays blank ($(convert "$work/main.png" -format %k info:) colours)"
+echo "   main window drawn after about $((SECONDS - opened)) s"
+import -window root "$bin/wine-main-window.png"  # to look at
+wine "$helper" close Kestrune || fail "could not close the main window"
+wait_for 30 main_closed || fail "the main window did not close"
+sleep 1
+kill -0 "$kpid" 2>/dev/null || fail "kestrune.exe ended with its window"
 
 step "an Explorer restart (TaskbarCreated) keeps the icon and its menu"
 wine "$helper" taskbar || fail "broadcasting TaskbarCreated failed"
