@@ -1,5 +1,12 @@
 // The window shell: the UI thread, its event-driven frame loop, the sidebar
 // with the record control, and the choice of the view drawn beside it.
+//
+// Index of this file:
+//   [SECTION] What other threads hand the window
+//   [SECTION] The sidebar and the record control
+//   [SECTION] A frame
+//   [SECTION] The UI thread's loop
+//   [SECTION] Entry points
 #include "ui/mainwindow.h"
 
 #include <GLFW/glfw3.h>
@@ -38,6 +45,8 @@ using SteadyClock = std::chrono::steady_clock;
 // --- the window handle, shared with other threads ---------------------------
 
 enum class Phase { Closed, Building, Open };
+
+// [SECTION] What other threads hand the window
 
 struct Shared {
   std::mutex mu;  // guards phase and window, and the wake-up of Invalidate
@@ -103,6 +112,8 @@ void installCallbacks(GLFWwindow* w) {
 
 // --- drawing -----------------------------------------------------------------
 
+// [SECTION] The sidebar and the record control
+
 struct NavItem {
   const char* label;
   View view;
@@ -162,6 +173,8 @@ void drawSidebar(Frame& f, mainWindowState& st, const Box& b) {
   }
   drawRecordControl(f, parts[3]);
 }
+
+// [SECTION] A frame
 
 void drawMainWindow(Frame& f, mainWindowState& st, float w, float h) {
   const auto parts = row({0, 0, w, h}, {rigid(f.dp(160)), rigid(f.dp(1)), flexed()});
@@ -236,6 +249,8 @@ void renderFrame(Loop& lp, mainWindowState& st) {
     TraceFrame(x, y, w, h, lp.scale, static_cast<int>(st.activeView));
   }
 }
+
+// [SECTION] The UI thread's loop
 
 void setPhase(Phase p, GLFWwindow* w) {
   Shared& s = shared();
@@ -361,6 +376,8 @@ void runMainWindow(View view) {
 }
 
 }  // namespace
+
+// [SECTION] Entry points
 
 void OpenMainWindow(View view) {
   Shared& s = shared();

@@ -1,3 +1,11 @@
+// Index of this file:
+//   [SECTION] The list and the current shot
+//   [SECTION] Stepping and playback
+//   [SECTION] Texts
+//   [SECTION] Zoom and drag
+//   [SECTION] The scrub bar
+//   [SECTION] The calendar
+
 #include "ui/views/gallery.h"
 
 #include <algorithm>
@@ -10,6 +18,8 @@
 namespace kestrune::ui {
 
 // --- the list -------------------------------------------------------------
+
+// [SECTION] The list and the current shot
 
 galleryState newGalleryState() {
   galleryState g;
@@ -119,6 +129,8 @@ void refresh(galleryState& g) {
 
 // --- stepping and playback -------------------------------------------------
 
+// [SECTION] Stepping and playback
+
 void stepBy(galleryState& g, int delta) {
   const auto n = static_cast<int64_t>(g.entries.size());
   if (n == 0) return;
@@ -142,6 +154,8 @@ bool playbackStep(galleryState& g, SteadyTime now) {
 }
 
 // --- texts -----------------------------------------------------------------
+
+// [SECTION] Texts
 
 std::string cutTitle(std::string_view title) {
   if (title.size() <= kTitleCut) return std::string(title);
@@ -173,6 +187,8 @@ std::string fpsText(Nanos speed) {
 }
 
 // --- zoomable image --------------------------------------------------------
+
+// [SECTION] Zoom and drag
 
 float fitScale(float aw, float ah, float iw, float ih) {
   if (iw <= 0 || ih <= 0) return 0;
@@ -210,6 +226,8 @@ void dragEnd(galleryState& g) { g.dragging = false; }
 // --- scrub bar -------------------------------------------------------------
 
 namespace {
+
+// [SECTION] The scrub bar
 
 struct DaySpan {
   int64_t t0Ms = 0, spanMs = 0;
@@ -261,6 +279,8 @@ bool scrubSeek(galleryState& g, float x, float axisLen) {
 }
 
 // --- calendar --------------------------------------------------------------
+
+// [SECTION] The calendar
 
 MonthGrid monthGrid(int year, int month) {
   const DayNumber first = DayFromCivil(year, month, 1);

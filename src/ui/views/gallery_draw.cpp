@@ -1,3 +1,9 @@
+// Index of this file:
+//   [SECTION] Input areas and the search field
+//   [SECTION] The gallery and the zoomed image
+//   [SECTION] The scrub bar
+//   [SECTION] The calendar
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -26,6 +32,8 @@ constexpr Color kFooter = rgba(0x646464FF);
 constexpr size_t kSearchMax = 512;
 
 ImVec2 v(float x, float y) { return ImVec2(x, y); }
+
+// [SECTION] Input areas and the search field
 
 // An input area that takes presses and drags of any mouse button.
 void pointerArea(const char* id, const Box& b) {
@@ -56,6 +64,8 @@ bool searchField(Frame& f, galleryView& gv, const Box& b) {
 }
 
 }  // namespace
+
+// [SECTION] The gallery and the zoomed image
 
 void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
   // Playback steps before anything is laid out.
@@ -165,6 +175,8 @@ void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area
   f.draw->PopClipRect();
 }
 
+// [SECTION] The scrub bar
+
 void drawScrubbar(Frame& f, galleryState& g, const Box& b) {
   const float axis = b.w - 8;
   pointerArea("##scrub", b);
@@ -212,6 +224,8 @@ void drawCalCell(Frame& f, const Box& cell, int pos, const std::string& day, boo
   fill(f, cell, shown ? kCellShown : today ? kCellToday : kCellShots);
   textCentered(f, TextSize::Small, kNumberShots, cell, day);
 }
+
+// [SECTION] The calendar
 
 void drawCalendar(Frame& f, galleryState& g, const Box& area) {
   const float ls = lineHeight(f, TextSize::Small);
