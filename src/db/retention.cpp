@@ -25,10 +25,10 @@ std::function<void()>& bulkHook() {
 
 // Ids of the next batch matching `where` (with the bounds as its first
 // parameters) among the rows that existed when the deletion began.
-// The JPEG sizes of the ids go into sizes when given.
+// The JPEG sizes of the ids go into sizes.
 Result<std::vector<int64_t>> nextBatch(sqlite::Connection& conn, const std::string& select,
                                        const std::vector<int64_t>& bounds, int64_t lastId,
-                                       std::vector<int64_t>* sizes = nullptr) {
+                                       std::vector<int64_t>& sizes) {
   auto lease = conn.cached(select);
   if (!lease) return fail(lease.error());
   sqlite::Statement& st = **lease;
@@ -43,7 +43,7 @@ Result<std::vector<int64_t>> nextBatch(sqlite::Connection& conn, const std::stri
     if (!*row) break;
     ids.push_back(st.columnInt64(0));
     bytes += st.columnInt64(1);
-    if (sizes != nullptr) sizes->push_back(st.columnInt64(1));
+    sizes.push_back(st.columnInt64(1));
   }
   return ids;
 }
@@ -77,6 +77,35 @@ void tidyAfterDeletion() {
   (void)detail::truncateLog(locked->conn);
 }
 
+// One batch of a bulk deletion: the next ids `select` yields, cut to the
+// first keep(sizes) of them when keep is given, deleted in one transaction.
+// The connection is given back before it returns. 0 when none were left.
+Result<int64_t> deleteBatch(const std::string& select, const std::vector<int64_t>& bounds, int64_t lastId,
+                            const std::function<size_t(const std::vector<int64_t>&)>& keep = {}) {
+  int64_t n = 0;
+  {
+    auto locked = detail::acquire();
+    if (!locked) return fail(locked.error());
+    std::vector<int64_t> sizes;
+    auto ids = nextBatch(locked->conn, select, bounds, lastId, sizes);
+    if (!ids) return fail(ids.error());
+    if (ids->empty()) return 0;
+    if (keep) ids->resize(keep(sizes));
+    if (auto s = deleteIds(locked->conn, *ids); !s) return fail(s.error());
+    n = static_cast<int64_t>(ids->size());
+  }
+  if (bulkHook()) bulkHook()();
+  return n;
+}
+
+// The end of every bulk deletion: tidied when anything went, and the first
+// failure reported over the count.
+Result<int64_t> finishBulk(int64_t deleted, const Status& status) {
+  if (deleted > 0) tidyAfterDeletion();
+  if (!status) return fail(status.error());
+  return deleted;
+}
+
 // Deletes the rows matching `where` in batches, each its own transaction,
 // and gives the connection back between them, so that the capture loop's
 // inserts never wait for more than one batch. Rows stored after the start
@@ -91,27 +120,12 @@ Result<int64_t> deleteWhere(std::string_view where, std::vector<int64_t> bounds)
   int64_t deleted = 0;
   Status status;
   for (;;) {
-    {
-      auto locked = detail::acquire();
-      if (!locked) {
-        status = fail(locked.error());
-        break;
-      }
-      auto ids = nextBatch(locked->conn, select, bounds, *lastId);
-      if (!ids) {
-        status = fail(ids.error());
-        break;
-      }
-      if (ids->empty()) break;
-      status = deleteIds(locked->conn, *ids);
-      if (!status) break;
-      deleted += static_cast<int64_t>(ids->size());
-    }
-    if (bulkHook()) bulkHook()();
+    auto n = deleteBatch(select, bounds, *lastId);
+    if (!n) status = fail(n.error());
+    if (!n || *n == 0) break;
+    deleted += *n;
   }
-  if (deleted > 0) tidyAfterDeletion();
-  if (!status) return fail(status.error());
-  return deleted;
+  return finishBulk(deleted, status);
 }
 
 Result<int64_t> pragmaValue(sqlite::Connection& conn, std::string_view sql) {
@@ -171,29 +185,13 @@ Result<int64_t> TrimToBudget(int64_t limitBytes, std::stop_token stop) {
       break;
     }
     if ((first && totals->Bytes <= limitBytes) || totals->Bytes <= target) break;
-    {
-      auto locked = detail::acquire();
-      if (!locked) {
-        status = fail(locked.error());
-        break;
-      }
-      std::vector<int64_t> sizes;
-      auto ids = nextBatch(locked->conn, select, {}, *lastId, &sizes);
-      if (!ids) {
-        status = fail(ids.error());
-        break;
-      }
-      if (ids->empty()) break;
-      ids->resize(OldestToDelete(sizes, totals->Bytes, target));
-      status = deleteIds(locked->conn, *ids);
-      if (!status) break;
-      deleted += static_cast<int64_t>(ids->size());
-    }
-    if (bulkHook()) bulkHook()();
+    auto n = deleteBatch(select, {}, *lastId,
+                         [&](const std::vector<int64_t>& sizes) { return OldestToDelete(sizes, totals->Bytes, target); });
+    if (!n) status = fail(n.error());
+    if (!n || *n == 0) break;
+    deleted += *n;
   }
-  if (deleted > 0) tidyAfterDeletion();
-  if (!status) return fail(status.error());
-  return deleted;
+  return finishBulk(deleted, status);
 }
 
 Result<int64_t> Cleanup(int days) { return CleanupAt(NowMs(), days); }
