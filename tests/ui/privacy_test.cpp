@@ -7,36 +7,23 @@
 #include <functional>
 
 #include "config/config.h"
-#include "db/dbtest.h"
 #include "eventlog/eventlog.h"
+#include "ui/formtest.h"
 #include "state/state.h"
 #include "ui/views/privacy.h"
 
 namespace kestrune::ui {
 namespace {
 
-class PrivacyTest : public ::testing::Test {
+class PrivacyTest : public testing::FormTest {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    state::ResetForTest();
-    eventlog::ResetForTest();
-    base_ = config::Default();
-    base_.IntervalSeconds = 7;
-    base_.Monitors = {1};
-    state::SetConfig(base_);
+    FormTest::SetUp();
+    config::Config c = config::Default();
+    c.IntervalSeconds = 7;
+    c.Monitors = {1};
+    publish(c);
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    state::ResetForTest();
-    eventlog::ResetForTest();
-  }
-  bool saved() const { return std::filesystem::exists(dir_.file("config.yaml")); }
-
-  testing::TempDir dir_;
-  std::filesystem::path old_;
-  config::Config base_;
 };
 
 TEST(PrivacyLists, OneEntryPerLine) {

@@ -1,0 +1,42 @@
+// Shared by the tests of the forms that save the configuration: each test
+// runs inside a temporary working directory (the forms always write
+// config.yaml there) with a fresh shared state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/config.h"
+#include "db/dbtest.h"
+#include "eventlog/eventlog.h"
+#include "state/state.h"
+
+namespace kestrune::testing {
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    state::ResetForTest();
+    eventlog::ResetForTest();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    state::ResetForTest();
+    eventlog::ResetForTest();
+  }
+  // c becomes the running configuration and the test's base.
+  void publish(const config::Config& c) {
+    base_ = c;
+    state::SetConfig(base_);
+  }
+  bool saved() const { return std::filesystem::exists(dir_.file("config.yaml")); }
+
+  TempDir dir_;
+  std::filesystem::path old_;
+  config::Config base_;
+};
+
+}  // namespace kestrune::testing
