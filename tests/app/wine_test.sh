@@ -153,15 +153,22 @@ tray="$(tray_window)"
 menu_windows() { xdotool search --onlyvisible --class "kestrune.exe" 2>/dev/null | sort; }
 # Opens the menu with a click (button $1, default the right one) and prints
 # the menu window's id.
+# A click can go astray while Wine re-adds the icon (after TaskbarCreated):
+# up to three clicks, on the tray window as it is now.
 open_menu() {
-  local before after menu=""
+  local before after menu="" try end now
   before="$(menu_windows)"
-  xdotool mousemove --window "$tray" 8 10 click "${1:-3}"
-  local end=$((SECONDS + 15))
-  while [ -z "$menu" ] && [ $SECONDS -lt $end ]; do
-    sleep 0.3
-    after="$(menu_windows)"
-    menu="$(comm -13 <(echo "$before") <(echo "$after") | head -1)"
+  for try in 1 2 3; do
+    now="$(tray_window)"
+    [ -z "$now" ] || tray="$now"
+    xdotool mousemove --window "$tray" 8 10 click "${1:-3}"
+    end=$((SECONDS + 5))
+    while [ -z "$menu" ] && [ $SECONDS -lt $end ]; do
+      sleep 0.3
+      after="$(menu_windows)"
+      menu="$(comm -13 <(echo "$before") <(echo "$after") | head -1)"
+    done
+    [ -z "$menu" ] || break
   done
   [ -n "$menu" ] || return 1
   sleep 0.5  # drawn
