@@ -11,7 +11,7 @@
 //   [SECTION] Icon files and the connection to X
 //   [SECTION] Quit signals
 //   [SECTION] The backend interface
-#include <X11/Xlib.h>
+#include "platform/x11/xlib.h"  // first: it puts Xlib's Status macro away
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -107,7 +107,10 @@ void removeIconDir() {
 // The X server went away (display closed, session over). Xlib expects this
 // handler not to return; end the process cleanly instead of crashing, with
 // a word in the log and without leaving the icon folder behind.
-int onIoError(Display*) {
+int onIoError(Display* dpy) {
+  // A window's own connection, killed from outside: Xlib goes on to that
+  // connection's exit handler, which closes only the window.
+  if (x11::MayBeLostAlone(dpy)) return 0;
   static std::once_flag once;
   std::call_once(once, [] {
     Guarded("tray: display lost", DisplayLost);
