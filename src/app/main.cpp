@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   app::StartRetentionTask();
 
   auto ran = platform::tray::Run({.onReady = tray::OnReady, .onExit = tray::OnExit, .onQuitRequest = tray::Quit,
-                                   .onDisplayLost = tray::OnDisplayLost});
+                                   .onDisplayLost = tray::OnDisplayLost,
+                                   .onFault = [](const Error& e) { eventlog::Add("{}", e); }});
   if (!ran) {
     fmt::print(stderr, "{}\n", ran.error().text());
     std::fflush(nullptr);

@@ -14,6 +14,17 @@ Error Error::fromErrno(std::string_view context, int errnum) {
   return Error(fmt::format("{}: {}", context, msg), kind, errnum);
 }
 
+Error FromException(std::string_view context, const std::exception_ptr& e) {
+  std::string what = "unbekannte Ausnahme";
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    what = ex.what();
+  } catch (...) {
+  }
+  return Error(fmt::format("{}: {}", context, what));
+}
+
 Error Error::wrap(std::string_view context, Error cause) {
   Error e(fmt::format("{}: {}", context, cause.text()), cause.kind(), cause.code());
   e.cause_ = std::make_shared<const Error>(std::move(cause));

@@ -2,6 +2,7 @@
 // attached so that callers can still ask what went wrong underneath.
 #pragma once
 
+#include <exception>
 #include <expected>
 #include <memory>
 #include <string>
@@ -64,6 +65,21 @@ inline std::unexpected<Error> failErrno(std::string_view context, int errnum) {
 }
 inline std::unexpected<Error> failWrap(std::string_view context, Error cause) {
   return std::unexpected<Error>(Error::wrap(context, std::move(cause)));
+}
+
+// The exception in flight, caught where it must not pass (a callback from C
+// code, a thread's body), as an error: "context: what()".
+Error FromException(std::string_view context, const std::exception_ptr& e);
+
+// Runs f at such a boundary: an exception that escapes it becomes an error.
+template <class F>
+Status Contain(std::string_view context, F&& f) noexcept {
+  try {
+    std::forward<F>(f)();
+    return {};
+  } catch (...) {
+    return fail(FromException(context, std::current_exception()));
+  }
 }
 
 }  // namespace kestrune

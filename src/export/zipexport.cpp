@@ -129,10 +129,15 @@ struct Sink {
   std::optional<Error> failure;
 };
 
+// Called from libarchive's C code: nothing may unwind through it, so an
+// exception (an allocation that failed) is kept as the write's failure.
 la_ssize_t sinkWrite(archive*, void* data, const void* buf, size_t len) {
   auto* sink = static_cast<Sink*>(data);
   if (!sink->failure) {
-    if (auto s = sink->file.WriteAll({static_cast<const char*>(buf), len}); !s) sink->failure = s.error();
+    Status st = Contain("ZIP schreiben", [&] {
+      if (auto s = sink->file.WriteAll({static_cast<const char*>(buf), len}); !s) sink->failure = s.error();
+    });
+    if (!st) sink->failure.emplace(std::move(st.error()));
   }
   return static_cast<la_ssize_t>(len);
 }

@@ -51,8 +51,12 @@ class Screen {
   virtual Status Grab(const Rect& r, Frame& out) = 0;
   // Grabs the rectangle without converting it: out may borrow a buffer the
   // screen keeps for that position, in the screen's own pixel order, valid
-  // until the next grab at the same position. By default a copy from Grab.
+  // until the next grab at the same position or the next BeginTick, whatever
+  // happens to the displays meanwhile. By default a copy from Grab.
   virtual Status GrabShared(const Rect& r, Frame& out) { return Grab(r, out); }
+  // A new tick: the frames borrowed before are no longer used, so buffers of
+  // places not grabbed since the last call (a changed layout) may go.
+  virtual void BeginTick() {}
 };
 
 // Entry i of a display list; an empty rectangle for a number out of range.

@@ -6,7 +6,7 @@ if(NOT WIN32)
   kestrune_library(platform_tray
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tray.cpp ${CMAKE_CURRENT_LIST_DIR}/x11/tray_gtk.cpp
     LINKS kestrune::common
-    PRIVATE_LINKS PkgConfig::APPINDICATOR PkgConfig::TRAY_X11)
+    PRIVATE_LINKS kestrune::platform PkgConfig::APPINDICATOR PkgConfig::TRAY_X11)
 else()
   kestrune_library(platform_tray
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tray.cpp ${CMAKE_CURRENT_LIST_DIR}/win32/tray.cpp

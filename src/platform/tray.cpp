@@ -9,6 +9,7 @@
 //   [SECTION] Menu items
 //   [SECTION] The service
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -107,6 +108,20 @@ void DisplayLost() {
     cb = callbacks.onDisplayLost;
   }
   if (cb) cb();
+}
+
+bool Guarded(const char* where, const std::function<void()>& f) noexcept {
+  Status st = Contain(where, f);
+  if (st) return true;
+  std::function<void(const Error&)> cb;
+  {
+    std::lock_guard lk(mu);
+    cb = callbacks.onFault;
+  }
+  // The fault callback is the program's: it is no more trusted than f.
+  const Status told = cb ? Contain(where, [&] { cb(st.error()); }) : Status(std::unexpected(st.error()));
+  if (!told) std::fprintf(stderr, "%s\n", told.error().text().c_str());
+  return false;
 }
 
 void LoopStarting() {

@@ -59,6 +59,10 @@ struct Callbacks {
   // runs once, on the thread that noticed, before the exit callback; the
   // process then ends.
   std::function<void()> onDisplayLost;
+  // Something run on the service's loop (a callback above, a change to show)
+  // ended with an exception, stopped there before it reached the system's C
+  // code; the loop goes on. Without it the fault goes to standard error.
+  std::function<void(const Error&)> onFault;
 };
 
 // Holds back the system's requests to end (SIGTERM, SIGINT, SIGHUP) until

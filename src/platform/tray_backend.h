@@ -37,6 +37,10 @@ void RunExit();
 // The connection to the desktop is gone for good: runs the display-lost
 // callback (the caller then runs the exit callback and ends the process).
 void DisplayLost();
+// Runs f where an exception must not pass into the system's C code (a loop
+// callback, a window procedure): one that escapes goes to the fault callback.
+// True when f returned normally.
+bool Guarded(const char* where, const std::function<void()>& f) noexcept;
 
 namespace backend {
 

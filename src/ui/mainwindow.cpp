@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include "eventlog/eventlog.h"
 #include "state/state.h"
 #include "ui/fonts.h"
+#include "ui/native.h"
 #include "ui/texture.h"
 #include "ui/trace.h"
 #include "ui/views/gallery_view.h"
@@ -62,6 +64,11 @@ Chan<View>& viewCh() {
   return *ch;
 }
 std::atomic<bool> raiseWanted{false};
+std::atomic<bool> redrawWanted{false};
+
+// The longest the loop sleeps: a connection lost while it waits leaves the
+// toolkit's plain wait spinning for ever, a wait with a limit returns.
+constexpr double kLongestWait = 1.0;
 
 // --- per-window state, owned by the UI thread --------------------------------
 
@@ -202,9 +209,19 @@ void drawMainWindow(Frame& f, mainWindowState& st, float w, float h) {
   }
 }
 
+// What the desktop handed the toolkit for this frame, as the toolkit's own
+// checks want it: a window taken away from outside can leave any value here,
+// and every failed check of the toolkit is an abort.
+bool saneInput(const ImGuiIO& io) {
+  auto fine = [](float v) { return std::isfinite(v) && v >= 0; };
+  return fine(io.DisplaySize.x) && fine(io.DisplaySize.y) && fine(io.DisplayFramebufferScale.x) &&
+         fine(io.DisplayFramebufferScale.y) && std::isfinite(io.DeltaTime) && io.DeltaTime > 0;
+}
+
 // One frame: toolkit frame, our layout in one borderless full-window
-// toolkit window, then the draw data.
-void renderFrame(Loop& lp, mainWindowState& st) {
+// toolkit window, then the draw data. False when the frame was not drawn,
+// as the window's size or clock made no sense.
+bool renderFrame(Loop& lp, mainWindowState& st) {
   if (lp.rescale || FontsWanted()) {
     BuildFonts(lp.theme, lp.scale);
     ImGui_ImplOpenGL3_DestroyFontsTexture();
@@ -213,6 +230,7 @@ void renderFrame(Loop& lp, mainWindowState& st) {
   }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  if (!saneInput(ImGui::GetIO())) return false;
   ImGui::NewFrame();
 
   int fbw = 0, fbh = 0;
@@ -248,6 +266,7 @@ void renderFrame(Loop& lp, mainWindowState& st) {
     glfwGetWindowSize(lp.window, &w, &h);
     TraceFrame(x, y, w, h, lp.scale, static_cast<int>(st.activeView));
   }
+  return true;
 }
 
 // [SECTION] The UI thread's loop
@@ -309,6 +328,8 @@ void runMainWindow(View view) {
     setPhase(Phase::Closed, nullptr);
     return;
   }
+  // Kept until glfwTerminate has closed the window's connection.
+  std::unique_ptr<platform::WindowWatch> watch = WatchWindow(window);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
   LoadGL();
@@ -338,22 +359,31 @@ void runMainWindow(View view) {
   setPhase(Phase::Open, window);
 
   int extraFrames = 2;
-  while (!glfwWindowShouldClose(window)) {
-    if (extraFrames > 0) {
+  // A window destroyed or a connection lost from outside is a closed window.
+  while (!glfwWindowShouldClose(window) && !watch->Gone()) {
+    bool wanted = extraFrames > 0;
+    if (wanted) {
       glfwPollEvents();
     } else if (const double wait = waitSeconds(*st, lp.frame); wait >= 0) {
-      glfwWaitEventsTimeout(wait);
+      glfwWaitEventsTimeout(std::min(wait, kLongestWait));
+      wanted = true;
     } else {
-      glfwWaitEvents();
+      glfwWaitEventsTimeout(kLongestWait);
     }
-    if (glfwWindowShouldClose(window)) break;
+    if (glfwWindowShouldClose(window) || watch->Gone()) break;
+    // A wait that only ran out draws nothing.
+    wanted = redrawWanted.exchange(false) || lp.inputSeen || wanted;
     if (raiseWanted.exchange(false)) {
       glfwShowWindow(window);
       if (glfwGetWindowAttrib(window, GLFW_ICONIFIED)) glfwRestoreWindow(window);
       glfwSetWindowAttrib(window, GLFW_FLOATING, GLFW_TRUE);
       glfwFocusWindow(window);
     }
-    if (auto v = viewCh().tryRecv()) st->activeView = *v;
+    if (auto v = viewCh().tryRecv()) {
+      st->activeView = *v;
+      wanted = true;
+    }
+    if (!wanted) continue;
     // The toolkit needs a few frames after input for hover and popups.
     if (lp.inputSeen) {
       extraFrames = 2;
@@ -371,7 +401,8 @@ void runMainWindow(View view) {
   ImGui::DestroyContext();
   ResetFonts();
   loop = nullptr;
-  glfwDestroyWindow(window);
+  // The window may be gone already: its errors are no one else's business.
+  watch->Quietly([window] { glfwDestroyWindow(window); });
   glfwTerminate();
 }
 
@@ -408,7 +439,9 @@ void OpenMainWindow(View view) {
 void Invalidate() {
   Shared& s = shared();
   std::lock_guard lk(s.mu);
-  if (s.window != nullptr) glfwPostEmptyEvent();
+  if (s.window == nullptr) return;
+  redrawWanted = true;
+  glfwPostEmptyEvent();
 }
 
 void CloseMainWindow() {

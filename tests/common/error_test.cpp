@@ -1,6 +1,10 @@
 #include "common/error.h"
 
 #include <cerrno>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,24 @@ TEST(Error, CallerTellsMissingFileFromOtherFailuresThroughTheChain) {
   // A wrapper of its own kind still finds the cause's kind underneath.
   Error own("parse", ErrorKind::Invalid);
   EXPECT_FALSE(own.is(ErrorKind::NotFound));
+}
+
+// What a boundary that no exception may cross makes of one.
+TEST(Error, ContainTurnsAnEscapingExceptionIntoAnError) {
+  struct Case {
+    std::function<void()> body;
+    std::string text;  // empty: no error
+  };
+  const Case cases[] = {
+      {[] {}, ""},
+      {[] { throw std::bad_alloc(); }, "tray: std::bad_alloc"},
+      {[] { throw std::runtime_error("kaputt"); }, "tray: kaputt"},
+      {[] { throw 7; }, "tray: unbekannte Ausnahme"},
+  };
+  for (const Case& c : cases) {
+    const Status st = Contain("tray", c.body);
+    EXPECT_EQ(st ? "" : st.error().text(), c.text);
+  }
 }
 
 TEST(Error, ResultCarriesEitherSide) {

@@ -2,6 +2,8 @@
 // XRandR into a 1920x1080 and a 1280x1024 monitor.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/screen.h"
 #include "platform/x11/xlib.h"
 #include "x11_testwin.h"
@@ -9,6 +11,8 @@
 namespace kestrune::platform {
 namespace {
 
+using testing::eventually;
+using testing::sh;
 using testing::TestWindow;
 
 const Rect kLeft{0, 0, 1920, 1080};
@@ -24,6 +28,14 @@ Pixel at(const Frame& f, int x, int y) {
 }
 void PrintTo(const Pixel& p, std::ostream* os) {
   *os << fmt::format("#{:02x}{:02x}{:02x}{:02x}", p.r, p.g, p.b, p.a);
+}
+
+// Whether a frame in either pixel order shows pure red at the point.
+bool redAt(const Frame& f, int x, int y) {
+  const uint8_t* p = f.pixels() + static_cast<size_t>(y) * f.stride() + static_cast<size_t>(x) * 4;
+  const uint8_t r = f.order == PixelOrder::BGRA ? p[2] : p[0];
+  const uint8_t b = f.order == PixelOrder::BGRA ? p[0] : p[2];
+  return r == 255 && p[1] == 0 && b == 0;
 }
 
 TEST(X11Screen, ListsTheMonitorsInTheirOrderWithFallbacksThatAgree) {
@@ -60,7 +72,7 @@ TEST(X11Screen, GrabsGivePatternPixelsOpaqueThroughSharedMemoryAndXGetImage) {
     Frame f;
     Pixel topLeft{};
     // The window manager may still be stacking it: wait for the first colour.
-    ASSERT_TRUE(testing::eventually([&] {
+    ASSERT_TRUE(eventually([&] {
       return (*screen)->Grab({2000, 100, 40, 30}, f) && (topLeft = at(f, 5, 5)) == Pixel{255, 0, 0, 255};
     })) << ::testing::PrintToString(topLeft);
     ASSERT_EQ(f.width, 40);
@@ -106,6 +118,41 @@ TEST(X11Screen, RectanglesOffTheScreenAreErrorsNotCrashes) {
     }
     // The screen still works afterwards.
     EXPECT_TRUE((*screen)->Grab({0, 0, 8, 8}, f));
+  }
+}
+
+// A display that appears in the middle of a tick (a monitor plugged in
+// between two grabs) must not take away the pixels of a display grabbed
+// before it in the same tick, however many places earlier layouts left.
+TEST(X11Screen, BorrowedFramesStayValidWhenADisplayAppearsWithinTheTick) {
+  KESTRUNE_NEED_DISPLAY();
+  TestWindow w(100, 100, 40, 30, 0xFF0000, true);
+  w.show();
+  struct ExtraMonitor {
+    ExtraMonitor() { sh("xrandr --delmonitor EXTRA >/dev/null 2>&1"); }
+    ~ExtraMonitor() { sh("xrandr --delmonitor EXTRA >/dev/null 2>&1"); }
+  } extra;
+  const Rect first{100, 100, 40, 30};
+  for (int earlier = 0; earlier <= 20; ++earlier) {
+    SCOPED_TRACE(std::to_string(earlier) + " places of earlier layouts");
+    sh("xrandr --delmonitor EXTRA >/dev/null 2>&1");
+    auto screen = x11::newScreen(true);
+    ASSERT_TRUE(screen);
+    Screen& s = **screen;
+    Frame f;
+    for (int i = 0; i < earlier; ++i) {
+      s.BeginTick();
+      ASSERT_TRUE(s.GrabShared({2000 + i * 10, 600, 8, 8}, f));
+    }
+    s.BeginTick();
+    Frame kept;
+    ASSERT_TRUE(eventually([&] { return s.GrabShared(first, kept) && redAt(kept, 5, 5); }));
+    ASSERT_EQ(sh("xrandr --setmonitor EXTRA 200/53x200/53+2600+700 none >/dev/null"), 0);
+    ASSERT_TRUE(eventually([&] { return s.NumDisplays() == 3; }));
+    Frame added;
+    ASSERT_TRUE(s.GrabShared(s.DisplayBounds(2), added));
+    EXPECT_TRUE(redAt(kept, 5, 5)) << "the first display's frame lost its pixels";
+    EXPECT_TRUE(redAt(kept, 39, 29));
   }
 }
 

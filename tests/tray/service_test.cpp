@@ -91,7 +91,8 @@ TEST(TrayService, IconMenuClicksAndQuit) {
     driveDone.set_value();
   };
 
-  auto ran = service::Run({.onReady = drive, .onExit = [&] { ++exits; }, .onQuitRequest = {}, .onDisplayLost = {}});
+  auto ran = service::Run({.onReady = drive, .onExit = [&] { ++exits; }, .onQuitRequest = {}, .onDisplayLost = {},
+                            .onFault = {}});
   ASSERT_TRUE(ran) << ran.error().text();
   driveDone.get_future().wait();
   EXPECT_TRUE(driven.load());

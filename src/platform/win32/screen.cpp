@@ -2,6 +2,7 @@
 // into a 32-bit DIB section.
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -27,7 +28,10 @@ std::vector<Rect> monitors() {
 
 class Win32Screen final : public Screen {
  public:
-  ~Win32Screen() override { dropAll(); }
+  ~Win32Screen() override {
+    for (auto& [key, dib] : dibs_) drop(dib);
+    freeRetired();
+  }
 
   int NumDisplays() override { return static_cast<int>(monitors().size()); }
 
@@ -67,6 +71,21 @@ class Win32Screen final : public Screen {
     return {};
   }
 
+  // The frames of the last tick are gone: what was retired since goes now,
+  // and so do the sections of places no display was grabbed at.
+  void BeginTick() override {
+    freeRetired();
+    for (auto it = dibs_.begin(); it != dibs_.end();) {
+      if (it->second.used) {
+        it->second.used = false;
+        ++it;
+      } else {
+        retired_.push_back(it->second);
+        it = dibs_.erase(it);
+      }
+    }
+  }
+
  private:
   struct Dib {
     HDC mem = nullptr;
@@ -74,6 +93,7 @@ class Win32Screen final : public Screen {
     HGDIOBJ old = nullptr;
     uint8_t* bits = nullptr;
     int w = 0, h = 0;
+    bool used = false;  // grabbed since the last BeginTick
   };
 
   Result<Dib*> blit(const Rect& r) {
@@ -96,15 +116,19 @@ class Win32Screen final : public Screen {
   }
 
   // A DIB section of exactly the rectangle's size per position, kept from
-  // grab to grab, so that the frames of one tick stay valid side by side.
+  // grab to grab, so that the frames of one tick stay valid side by side. A
+  // section given up within a tick is retired, not freed: a frame of this
+  // tick may still point into it.
   Dib* prepare(const Rect& r) {
     const auto key = std::make_pair(r.x, r.y);
     if (auto it = dibs_.find(key); it != dibs_.end()) {
-      if (it->second.w == r.width && it->second.h == r.height) return &it->second;
-      drop(it->second);
+      if (it->second.w == r.width && it->second.h == r.height) {
+        it->second.used = true;
+        return &it->second;
+      }
+      retired_.push_back(it->second);
       dibs_.erase(it);
     }
-    if (dibs_.size() >= kMaxDibs) dropAll();  // the layout changed
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = r.width;
@@ -124,6 +148,7 @@ class Win32Screen final : public Screen {
     dib.bits = static_cast<uint8_t*>(bits);
     dib.w = r.width;
     dib.h = r.height;
+    dib.used = true;
     return &dibs_.emplace(key, dib).first->second;
   }
 
@@ -134,17 +159,17 @@ class Win32Screen final : public Screen {
     dib = {};
   }
 
-  void dropAll() {
-    for (auto& [key, dib] : dibs_) drop(dib);
-    dibs_.clear();
+  void freeRetired() {
+    for (Dib& dib : retired_) drop(dib);
+    retired_.clear();
   }
 
   static std::unexpected<Error> lastError(const char* call, DWORD err = GetLastError()) {
     return fail(fmt::format("bildschirm lesen: {} fehlgeschlagen (Fehler {})", call, err), ErrorKind::Io);
   }
 
-  static constexpr size_t kMaxDibs = 16;
   std::map<std::pair<int, int>, Dib> dibs_;
+  std::vector<Dib> retired_;  // given up this tick, freed at the next
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ void runQueue() {
       f = std::move(queue.front());
       queue.pop_front();
     }
-    f();
+    Guarded("tray", f);
   }
 }
 
@@ -154,7 +154,7 @@ void showMenu() {
   }
 }
 
-LRESULT CALLBACK windowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == taskbarCreated && taskbarCreated != 0) {
     if (iconShown || icon) addIcon();
     return 0;
@@ -190,6 +190,15 @@ LRESULT CALLBACK windowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     default:
       return DefWindowProcW(w, msg, wp, lp);
   }
+}
+
+// No exception may unwind into the system's dispatcher; a quit request whose
+// answer failed still ends the loop.
+LRESULT CALLBACK windowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (Guarded("tray", [&] { result = handle(w, msg, wp, lp); })) return result;
+  if (msg == WM_CLOSE || (msg == WM_ENDSESSION && wp)) Guarded("tray: quit", Quit);
+  return 0;
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ class X11Screen final : public Screen {
     shm_ = useShm && XShmQueryVersion(dpy_, &major, &minor, &pixmaps);
   }
   ~X11Screen() override {
-    dropAll();
+    retireAll();
+    freeRetired();
     XCloseDisplay(dpy_);
   }
 
@@ -153,6 +154,21 @@ class X11Screen final : public Screen {
 
   Status Grab(const Rect& r, Frame& out) override { return grab(r, out, false); }
   Status GrabShared(const Rect& r, Frame& out) override { return grab(r, out, true); }
+
+  // The frames of the last tick are gone: what was retired since goes now,
+  // and so do the images of places no display was grabbed at.
+  void BeginTick() override {
+    freeRetired();
+    for (auto it = images_.begin(); it != images_.end();) {
+      if (it->second.used) {
+        it->second.used = false;
+        ++it;
+      } else {
+        retired_.push_back(it->second);
+        it = images_.erase(it);
+      }
+    }
+  }
 
   bool usesShm() const { return shm_; }
 
@@ -179,24 +195,28 @@ class X11Screen final : public Screen {
   struct ShmImage {
     XImage* img = nullptr;
     XShmSegmentInfo info{};
+    bool used = false;  // grabbed since the last BeginTick
   };
 
   // The shared image for the rectangle's position, of exactly its size, kept
   // from grab to grab: each display keeps its own, so the frames of one tick
   // stay valid side by side and no tick allocates or faults in new pages.
-  // Null (and shared memory off for good) when the server cannot attach it,
-  // as on a display of another machine.
+  // An image given up within a tick is retired, not freed: a frame of this
+  // tick may still point into it. Null (and shared memory off for good) when
+  // the server cannot attach it, as on a display of another machine.
   ShmImage* prepareShm(const Rect& r) {
     const auto key = std::make_pair(r.x, r.y);
     if (auto it = images_.find(key); it != images_.end()) {
-      if (it->second.img->width == r.width && it->second.img->height == r.height) return &it->second;
-      dropShm(it->second);
+      if (it->second.img->width == r.width && it->second.img->height == r.height) {
+        it->second.used = true;
+        return &it->second;
+      }
+      retired_.push_back(it->second);
       images_.erase(it);
     }
-    // More places than displays: the layout changed, start afresh.
-    if (images_.size() >= kMaxImages) dropAll();
     // Made in its final place: the image keeps a pointer to its segment info.
     ShmImage& shm = images_[key];
+    shm.used = true;
     ::Screen* s = DefaultScreenOfDisplay(dpy_);
     shm.info.shmid = -1;
     shm.img = XShmCreateImage(dpy_, DefaultVisualOfScreen(s), DefaultDepthOfScreen(s), ZPixmap, nullptr, &shm.info,
@@ -223,13 +243,15 @@ class X11Screen final : public Screen {
         XDestroyImage(shm.img);
       }
       images_.erase(key);
-      dropAll();
+      retireAll();
       shm_ = false;
       return nullptr;
     }
     return &shm;
   }
 
+  // The segment info moves with the record: attached images are detached by
+  // their id, and the XImage keeps no use for the old address.
   void dropShm(ShmImage& shm) {
     {
       ErrorTrap trap(dpy_);
@@ -242,9 +264,14 @@ class X11Screen final : public Screen {
     shm = {};
   }
 
-  void dropAll() {
-    for (auto& [key, shm] : images_) dropShm(shm);
+  void retireAll() {
+    for (auto& [key, shm] : images_) retired_.push_back(shm);
     images_.clear();
+  }
+
+  void freeRetired() {
+    for (ShmImage& shm : retired_) dropShm(shm);
+    retired_.clear();
   }
 
   Status grabShm(const Rect& r, ShmImage& shm, Frame& out, bool share) {
@@ -288,11 +315,10 @@ class X11Screen final : public Screen {
                 ErrorKind::Io);
   }
 
-  static constexpr size_t kMaxImages = 16;
-
   Display* dpy_;
   bool shm_ = false;
   std::map<std::pair<int, int>, ShmImage> images_;
+  std::vector<ShmImage> retired_;  // given up this tick, freed at the next
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 //   [SECTION] Icon files and the connection to X
 //   [SECTION] Quit signals
 //   [SECTION] The backend interface
-#include <X11/Xlib.h>
+#include "platform/x11/xlib.h"  // first: it puts Xlib's Status macro away
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -72,7 +72,7 @@ GtkStatusIcon* fallbackHook(AppIndicator* ind) {
   if (icon) {
     // Left and right click both open the menu, the way the indicator's menu does.
     g_signal_connect(icon, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer) { popupMenu(); }), nullptr);
-    applyTooltip();
+    Guarded("tray: tooltip", applyTooltip);
   }
   return icon;
 }
@@ -107,12 +107,15 @@ void removeIconDir() {
 // The X server went away (display closed, session over). Xlib expects this
 // handler not to return; end the process cleanly instead of crashing, with
 // a word in the log and without leaving the icon folder behind.
-int onIoError(Display*) {
+int onIoError(Display* dpy) {
+  // A window's own connection, killed from outside: Xlib goes on to that
+  // connection's exit handler, which closes only the window.
+  if (x11::MayBeLostAlone(dpy)) return 0;
   static std::once_flag once;
   std::call_once(once, [] {
-    DisplayLost();
-    RunExit();
-    removeIconDir();
+    Guarded("tray: display lost", DisplayLost);
+    Guarded("tray: exit", RunExit);
+    Guarded("tray: icon folder", removeIconDir);
     _exit(0);
   });
   for (;;) pause();  // another thread is already ending the process
@@ -144,8 +147,9 @@ std::string makeIconDir() {
 
 // [SECTION] Quit signals
 
+// A quit request whose answer failed still ends the loop.
 gboolean onSignal(gpointer) {
-  QuitRequested();
+  if (!Guarded("tray: quit request", QuitRequested)) Guarded("tray: quit", Quit);
   return G_SOURCE_CONTINUE;
 }
 
@@ -203,7 +207,7 @@ void Post(std::function<void()> f) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
+        Guarded("tray", *static_cast<std::function<void()>*>(p));
         return G_SOURCE_REMOVE;
       },
       heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
@@ -227,7 +231,7 @@ void ItemAdded(int id) {
   } else {
     w = gtk_menu_item_new_with_label(st.title.c_str());
     g_signal_connect(w, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
-                       static_cast<Item*>(p)->Clicked().trySend(Signal{});
+                       Guarded("tray: menu", [p] { static_cast<Item*>(p)->Clicked().trySend(Signal{}); });
                      }),
                      st.item);
   }

@@ -38,7 +38,8 @@ int onError(Display* d, XErrorEvent* e) {
     trapCode.compare_exchange_strong(none, e->error_code);
     return 0;
   }
-  if (XErrorHandler prev = previous.load()) return prev(d, e);
+  XErrorHandler prev = previous.load();
+  if (prev && prev != onError) return prev(d, e);
   return 0;
 }
 
@@ -47,7 +48,11 @@ int onError(Display* d, XErrorEvent* e) {
 ErrorTrap::ErrorTrap(Display* dpy) : dpy_(dpy) {
   trapMu.lock();
   trapDpy = dpy_;
-  previous = XSetErrorHandler(onError);
+  // The toolkit's window thread sets and restores a handler of its own
+  // around some calls; when that restore put ours back, what we replace is
+  // ours, and the handler to hand on stays the one saved before.
+  const XErrorHandler was = XSetErrorHandler(onError);
+  if (was != onError) previous = was;
   XSync(dpy_, False);  // an error of an earlier request is not this trap's
   trapCode = 0;
 }

@@ -46,6 +46,10 @@ class ErrorTrap {
   Display* dpy_;
 };
 
+// Whether the connection is a window's that may be lost on its own (see
+// platform/window.h): its loss must not end the program.
+bool MayBeLostAlone(Display* dpy);
+
 // "BadAccess (attempt to access private resource denied)"
 std::string errorText(Display* dpy, int code);
 
