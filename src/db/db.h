@@ -35,7 +35,7 @@ struct ProcessStat {
 
 struct Totals {
   int64_t Count = 0;
-  int64_t Bytes = 0;
+  int64_t Bytes = 0;  // the JPEGs and the recognised text
 };
 
 // Creates the output directory (0700) and opens or creates recorder.db in it.

@@ -388,7 +388,12 @@ Result<std::vector<ProcessStat>> ProcessStats(TimePoint since) {
 Result<Totals> Stats() {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
-  return readTotals(locked->conn);
+  auto totals = readTotals(locked->conn);
+  if (!totals) return fail(totals.error());
+  auto text = detail::textBytes(locked->conn);
+  if (!text) return fail(text.error());
+  totals->Bytes += *text;
+  return totals;
 }
 
 void Close() {

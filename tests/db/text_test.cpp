@@ -252,6 +252,115 @@ TEST_F(TextTest, HostileSearchTextIsMatchedLiterally) {
   EXPECT_EQ(RawDb(dbPath()).count("SELECT COUNT(*) FROM shot_text"), static_cast<int64_t>(std::size(texts)));
 }
 
+// The running total of the text against a recount.
+void expectTextTotalsExact(RawDb& raw) {
+  EXPECT_EQ(raw.num("SELECT bytes FROM text_totals"),
+            raw.num("SELECT (SELECT COALESCE(SUM(bytes), 0) FROM shot_text) + (SELECT COALESCE(SUM("
+                    "LENGTH(CAST(text AS BLOB)) + LENGTH(CAST(folded AS BLOB))), 0) FROM text_lines)"));
+  raw.exec("INSERT INTO text_fts (text_fts) VALUES ('integrity-check')");
+  EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+}
+
+// Whichever way a shot is deleted, its text goes in the same transaction:
+// the lines only it showed leave the index, the lines it shared stay with
+// the shot that still shows them, and the bytes count in every total.
+TEST(DbText, EveryDeletionTakesTheTextAlong) {
+  const TimePoint now = FromUnixMs(1714557600000);  // 2024-05-01
+  const int64_t day = 86400000;
+  struct Case {
+    const char* name;
+    std::function<Result<int64_t>(int64_t keptBytes)> remove;
+  };
+  const Case cases[] = {
+      {"retention", [&](int64_t) { return CleanupAt(now, 30); }},
+      {"range", [&](int64_t) { return DeleteRange(ToUnixMs(now) - 50 * day, ToUnixMs(now) - 35 * day); }},
+      {"budget", [&](int64_t) -> Result<int64_t> {
+         auto t = Stats();
+         if (!t) return fail(t.error());
+         return TrimToBudget(t->Bytes / 2);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    eventlog::ResetForTest();
+    ASSERT_TRUE(Open(tmp.str()));
+    const int64_t sid = NewSession("s").value_or(0);
+    const auto add = [&](int64_t ms, size_t jpeg) {
+      return Insert({.SessionID = sid, .CapturedAt = FromUnixMs(ms), .WindowTitle = "t", .ProcessName = "p",
+                     .Width = 1, .Height = 1, .Jpeg = std::vector<uint8_t>(jpeg, 1)})
+          .value_or(0);
+    };
+    const int64_t old1 = add(ToUnixMs(now) - 45 * day, 10000), old2 = add(ToUnixMs(now) - 40 * day, 10000),
+                  kept = add(ToUnixMs(now) - day, 100);
+    ASSERT_TRUE(SaveText(old1, {.Text = "Gehaltsabrechnung Mai\nDatei Bearbeiten",
+                                .Words = {{"Gehaltsabrechnung", 0.1f, 0.1f, 0.3f, 0.02f}}}));
+    ASSERT_TRUE(SaveText(old2, {.Text = "Kontoauszug 0815\nDatei Bearbeiten", .Words = {}}));
+    ASSERT_TRUE(SaveText(kept, {.Text = "Datei Bearbeiten\nneu", .Words = {}}));
+    RawDb raw(tmp / kFileName);
+    const int64_t keptBytes = 100 + raw.num(fmt::format("SELECT bytes FROM shot_text WHERE shot_id = {}", kept));
+
+    // Before: the clean-up panel's count holds JPEGs and text.
+    auto range = CountRange(ToUnixMs(now) - 50 * day, ToUnixMs(now) - 35 * day);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->Count, 2);
+    EXPECT_EQ(range->Bytes, 20000 + raw.num(fmt::format("SELECT SUM(bytes) FROM shot_text WHERE shot_id IN ({}, {})",
+                                                        old1, old2)));
+    auto n = c.remove(keptBytes);
+    ASSERT_TRUE(n) << n.error().text();
+    EXPECT_EQ(*n, 2);
+    for (const int64_t gone : {old1, old2}) EXPECT_FALSE(LoadText(gone)) << gone;
+    EXPECT_EQ(LoadText(kept).value_or(ShotText{}).Text, "Datei Bearbeiten\nneu");
+    EXPECT_EQ(raw.column("SELECT text FROM text_lines ORDER BY id", 0),
+              (std::vector<std::string>{"Datei Bearbeiten", "neu"}));
+    EXPECT_EQ(raw.count("SELECT COUNT(*) FROM text_fts WHERE folded LIKE '%abrechnung%'"), 0);
+    EXPECT_EQ(raw.count("SELECT COUNT(*) FROM text_fts WHERE folded LIKE '%0815%'"), 0);
+    auto totals = Stats();
+    ASSERT_TRUE(totals);
+    EXPECT_EQ(totals->Count, 1);
+    EXPECT_EQ(totals->Bytes, 100 + raw.num("SELECT bytes FROM text_totals"));
+    EXPECT_GT(totals->Bytes, keptBytes);  // the line texts too
+    expectTextTotalsExact(raw);
+    Close();
+  }
+}
+
+// Compaction keeps every text; what is stored while its copy is made comes
+// over (the shots) or waits for recognition again (their text).
+TEST(DbText, CompactionKeepsTheTextAndRequeuesWhatItCouldNotCarry) {
+  TempDir tmp;
+  eventlog::ResetForTest();
+  ASSERT_TRUE(Open(tmp.str()));
+  const int64_t sid = NewSession("s").value_or(0);
+  const auto add = [&](int64_t ms) {
+    return Insert({.SessionID = sid, .CapturedAt = FromUnixMs(ms), .WindowTitle = "t", .ProcessName = "p",
+                   .Width = 1, .Height = 1, .Jpeg = std::vector<uint8_t>(500, 1)})
+        .value_or(0);
+  };
+  const int64_t a = add(1000), b = add(2000);
+  ASSERT_TRUE(SaveText(a, {.Text = "Vertrag Seite 1", .Words = {{"Vertrag", 0.5f, 0.5f, 0.1f, 0.1f}}}));
+  int64_t c = 0;
+  SetBulkHookForTest([&] {
+    c = add(3000);
+    ASSERT_TRUE(SaveText(c, {.Text = "waehrend der Kopie", .Words = {}}));
+    ASSERT_TRUE(SaveText(b, {.Text = "auch waehrend der Kopie", .Words = {}}));
+  });
+  auto s = Vacuum();
+  SetBulkHookForTest({});
+  ASSERT_TRUE(s) << s.error().text();
+  auto textA = LoadText(a);
+  ASSERT_TRUE(textA);
+  EXPECT_EQ(textA->Text, "Vertrag Seite 1");
+  EXPECT_EQ(textA->Words.size(), 1u);
+  EXPECT_EQ(ShotsWithoutText(10).value_or(std::vector<int64_t>{}), (std::vector<int64_t>{c, b}));
+  std::vector<int64_t> hits;
+  ASSERT_TRUE(ListEach("vertrag", [&](const Screenshot& row) { hits.push_back(row.ID); }));
+  EXPECT_EQ(hits, std::vector<int64_t>{a});
+  RawDb raw(tmp / kFileName);
+  expectTextTotalsExact(raw);
+  Close();
+}
+
 // A file written before the text tables: every shot waits for recognition.
 // A file with them stays usable to a program that knows nothing of them (an
 // earlier version, the sqlite3 shell): it sees its own tables unchanged, and
