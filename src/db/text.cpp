@@ -97,10 +97,14 @@ constexpr std::string_view kTextObjects[] = {
 
 // [SECTION] Word boxes in a blob
 //
-// Version byte 1, then per word: its length as a varint, its bytes, and the
-// box's x, y, w, h as 16-bit fractions of the image (little endian).
+// A version byte, then per word the box's x, y, w, h as 16-bit fractions of
+// the image (little endian). Version 1 puts each word's length (a varint)
+// and bytes before its box; version 2 leaves them out, as the words are the
+// text's blank-separated parts in order (what the recogniser gives), so the
+// text already holds them.
 
-constexpr uint8_t kWordsVersion = 1;
+constexpr uint8_t kWordsWithText = 1;
+constexpr uint8_t kWordsOfText = 2;
 constexpr float kUnit = 65535.0f;
 
 void putVarint(std::vector<uint8_t>& out, uint64_t v) {
@@ -129,29 +133,54 @@ void putFraction(std::vector<uint8_t>& out, float f) {
   out.push_back(static_cast<uint8_t>(u >> 8));
 }
 
-std::vector<uint8_t> encodeWords(const std::vector<WordBox>& words) {
+// The text's parts between blanks (spaces, tabs, line breaks), in order.
+std::vector<std::string_view> partsOf(std::string_view text) {
+  std::vector<std::string_view> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find_first_of(" \t\n", at), text.size());
+    if (end > at) out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+std::vector<uint8_t> encodeWords(const std::vector<WordBox>& words, std::string_view text) {
+  const auto parts = partsOf(text);
+  bool ofText = parts.size() == words.size();
+  for (size_t i = 0; ofText && i < words.size(); ++i) ofText = words[i].Text == parts[i];
   std::vector<uint8_t> out;
-  out.push_back(kWordsVersion);
+  out.push_back(ofText ? kWordsOfText : kWordsWithText);
   for (const WordBox& w : words) {
-    putVarint(out, w.Text.size());
-    out.insert(out.end(), w.Text.begin(), w.Text.end());
+    if (!ofText) {
+      putVarint(out, w.Text.size());
+      out.insert(out.end(), w.Text.begin(), w.Text.end());
+    }
     for (const float f : {w.X, w.Y, w.W, w.H}) putFraction(out, f);
   }
   return out;
 }
 
-Result<std::vector<WordBox>> decodeWords(std::span<const uint8_t> in) {
+Result<std::vector<WordBox>> decodeWords(std::span<const uint8_t> in, std::string_view text) {
   std::vector<WordBox> out;
   if (in.empty()) return out;
   const auto damaged = [] { return fail("text: word boxes damaged", ErrorKind::Invalid); };
-  if (in[0] != kWordsVersion) return damaged();
+  if (in[0] != kWordsWithText && in[0] != kWordsOfText) return damaged();
+  const bool ofText = in[0] == kWordsOfText;
+  const auto parts = ofText ? partsOf(text) : std::vector<std::string_view>{};
   size_t at = 1;
   while (at < in.size()) {
-    uint64_t len = 0;
-    if (!getVarint(in, at, len) || len > in.size() - at || in.size() - at - len < 8) return damaged();
     WordBox w;
-    w.Text.assign(reinterpret_cast<const char*>(in.data() + at), len);
-    at += len;
+    if (ofText) {
+      if (out.size() >= parts.size()) return damaged();
+      w.Text = parts[out.size()];
+    } else {
+      uint64_t len = 0;
+      if (!getVarint(in, at, len) || len > in.size() - at) return damaged();
+      w.Text.assign(reinterpret_cast<const char*>(in.data() + at), len);
+      at += len;
+    }
+    if (in.size() - at < 8) return damaged();
     for (float* f : {&w.X, &w.Y, &w.W, &w.H}) {
       *f = static_cast<float>(in[at] | (in[at + 1] << 8)) / kUnit;
       at += 2;
@@ -350,7 +379,7 @@ Status SaveText(int64_t shotId, const ShotText& text) {
   }
   auto ids = lineIds(conn, text.Text);
   if (!ids) return fail(ids.error());
-  const std::vector<uint8_t> words = encodeWords(text.Words);
+  const std::vector<uint8_t> words = encodeWords(text.Words, text.Text);
   auto lease = conn.cached("INSERT INTO shot_text (shot_id, lines, words, bytes) VALUES (?, ?, ?, ?)");
   if (!lease) return fail(lease.error());
   (*lease)
@@ -366,28 +395,28 @@ Result<ShotText> LoadText(int64_t shotId) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
   sqlite::Connection& conn = locked->conn;
+  auto words = conn.cached("SELECT words FROM shot_text WHERE shot_id = ?");
+  if (!words) return fail(words.error());
+  (*words)->bind(1, shotId);
+  if (auto row = (*words)->stepRow(); !row) return fail(row.error());
   ShotText out;
   {
-    auto lease = conn.cached("SELECT words FROM shot_text WHERE shot_id = ?");
+    auto lease = conn.cached(
+        "SELECT COALESCE(l.text, '') FROM shot_text t, json_each(t.lines) j"
+        " LEFT JOIN text_lines l ON l.id = j.value WHERE t.shot_id = ? ORDER BY j.key");
     if (!lease) return fail(lease.error());
     (*lease)->bind(1, shotId);
-    if (auto row = (*lease)->stepRow(); !row) return fail(row.error());
-    auto words = decodeWords((*lease)->columnBlob(0));
-    if (!words) return fail(words.error());
-    out.Words = std::move(*words);
+    for (bool first = true;; first = false) {
+      auto row = (*lease)->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      if (!first) out.Text += '\n';
+      out.Text += (*lease)->columnText(0);
+    }
   }
-  auto lease = conn.cached(
-      "SELECT COALESCE(l.text, '') FROM shot_text t, json_each(t.lines) j"
-      " LEFT JOIN text_lines l ON l.id = j.value WHERE t.shot_id = ? ORDER BY j.key");
-  if (!lease) return fail(lease.error());
-  (*lease)->bind(1, shotId);
-  for (bool first = true;; first = false) {
-    auto row = (*lease)->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    if (!first) out.Text += '\n';
-    out.Text += (*lease)->columnText(0);
-  }
+  auto decoded = decodeWords((*words)->columnBlob(0), out.Text);
+  if (!decoded) return fail(decoded.error());
+  out.Words = std::move(*decoded);
   return out;
 }
 

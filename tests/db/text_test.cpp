@@ -71,6 +71,34 @@ TEST_F(TextTest, SavedTextLoadsBack) {
   }
 }
 
+// Words that are the text's parts, as the recogniser gives them, are not
+// stored twice: their boxes are all the blob holds.
+TEST_F(TextTest, WordsOfTheTextKeepOnlyTheirBoxes) {
+  const int64_t id = shot(1000);
+  const ShotText in{.Text = "Rechnung  4711\n\tSumme: 12,50 \xe2\x82\xac",
+                    .Words = {{"Rechnung", 0.1f, 0.1f, 0.2f, 0.05f},
+                              {"4711", 0.3f, 0.1f, 0.1f, 0.05f},
+                              {"Summe:", 0.1f, 0.2f, 0.1f, 0.05f},
+                              {"12,50", 0.2f, 0.2f, 0.1f, 0.05f},
+                              {"\xe2\x82\xac", 0.3f, 0.2f, 0.02f, 0.05f}}};
+  save(id, in);
+  RawDb raw(dbPath());
+  EXPECT_EQ(raw.num("SELECT LENGTH(words) FROM shot_text"), 1 + 8 * 5);
+  auto out = LoadText(id);
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(out->Text, in.Text);
+  ASSERT_EQ(out->Words.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(out->Words[i].Text, in.Words[i].Text);
+    EXPECT_NEAR(out->Words[i].X, in.Words[i].X, 1.0 / 65535);
+  }
+  // A damaged blob is an error, not a crash.
+  raw.exec("UPDATE shot_text SET words = x'02ffff'");
+  auto bad = LoadText(id);
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().text().find("damaged"), std::string::npos);
+}
+
 TEST_F(TextTest, MissingTextAndMissingShots) {
   const int64_t id = shot(1000);
   auto none = LoadText(id);
