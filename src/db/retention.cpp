@@ -18,6 +18,11 @@ namespace {
 constexpr int kBatchRows = 128;
 constexpr int64_t kBatchBytes = 4 << 20;
 
+// What deleting a screenshot frees: its JPEG and its text (the lines it
+// shares with other shots stay with them).
+constexpr const char* kRowBytes =
+    "LENGTH(jpeg_data) + COALESCE((SELECT bytes FROM shot_text WHERE shot_id = screenshots.id), 0)";
+
 std::function<void()>& bulkHook() {
   static std::function<void()> hook;
   return hook;
@@ -115,8 +120,8 @@ Result<int64_t> deleteWhere(std::string_view where, std::vector<int64_t> bounds)
   std::lock_guard bulk(detail::bulkMutex());
   auto lastId = newestId();
   if (!lastId) return fail(lastId.error());
-  const std::string select = fmt::format(
-      "SELECT id, LENGTH(jpeg_data) FROM screenshots WHERE {} AND id <= ? ORDER BY captured_at LIMIT ?", where);
+  const std::string select =
+      fmt::format("SELECT id, {} FROM screenshots WHERE {} AND id <= ? ORDER BY captured_at LIMIT ?", kRowBytes, where);
   int64_t deleted = 0;
   Status status;
   for (;;) {
@@ -167,15 +172,16 @@ size_t OldestToDelete(std::span<const int64_t> sizes, int64_t bytes, int64_t tar
 
 // Like the other bulk deletions, but the rows are chosen as it goes: each
 // batch is the oldest rows that existed at the start, cut where the total
-// reaches the target. The totals are the running ones the triggers keep.
+// reaches the target. The totals are the running ones the triggers keep,
+// the text's included.
 Result<int64_t> TrimToBudget(int64_t limitBytes, std::stop_token stop) {
   if (limitBytes <= 0) return 0;
   std::lock_guard bulk(detail::bulkMutex());
   auto lastId = newestId();
   if (!lastId) return fail(lastId.error());
   const int64_t target = BudgetTarget(limitBytes);
-  const std::string select =
-      "SELECT id, LENGTH(jpeg_data) FROM screenshots WHERE id <= ? ORDER BY captured_at, id LIMIT ?";
+  const std::string select = fmt::format(
+      "SELECT id, {} FROM screenshots WHERE id <= ? ORDER BY captured_at, id LIMIT ?", kRowBytes);
   int64_t deleted = 0;
   Status status;
   for (bool first = true; !stop.stop_requested(); first = false) {
@@ -212,9 +218,8 @@ Result<int64_t> CleanupAt(TimePoint now, int days) {
 Result<Totals> CountRange(int64_t fromMs, int64_t toMs) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare(
-      "SELECT COUNT(*), COALESCE(SUM(LENGTH(jpeg_data)), 0) FROM screenshots"
-      " WHERE captured_at >= ? AND captured_at <= ?");
+  auto st = locked->conn.prepare(fmt::format(
+      "SELECT COUNT(*), COALESCE(SUM({}), 0) FROM screenshots WHERE captured_at >= ? AND captured_at <= ?", kRowBytes));
   if (!st) return fail(st.error());
   st->bind(1, fromMs).bind(2, toMs);
   if (auto row = st->stepRow(); !row) return fail(row.error());

@@ -21,12 +21,13 @@ Result<int64_t> Cleanup(int days);
 // Cleanup as if the present were `now`.
 Result<int64_t> CleanupAt(TimePoint now, int days);
 
-// Count and JPEG bytes of the screenshots with fromMs <= captured_at <= toMs.
+// Count and bytes (JPEG and recognised text) of the screenshots with
+// fromMs <= captured_at <= toMs.
 Result<Totals> CountRange(int64_t fromMs, int64_t toMs);
 // Deletes the screenshots CountRange counts; returns how many went.
 Result<int64_t> DeleteRange(int64_t fromMs, int64_t toMs);
 
-// The storage budget: when the stored JPEG bytes exceed the limit, the
+// The storage budget: when the stored bytes (JPEGs and text) exceed the limit, the
 // oldest screenshots are deleted, in batches that give the connection back
 // between them, until the bytes are at or below 95 % of it. Returns how many
 // went; 0 when the bytes were within the limit. Stops between batches when

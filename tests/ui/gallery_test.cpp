@@ -365,6 +365,70 @@ TEST_F(GalleryDb, CalendarDayClickSelectsTheEarliestShot) {
   EXPECT_EQ(g.calDayIdx.size(), 1u) << "only days with matches";
 }
 
+TEST(GalleryHits, WordMatchesAPartOfTheSearch) {
+  struct Case {
+    const char* word;
+    const char* search;
+    bool want;
+  };
+  const Case cases[] = {
+      {"Systemeinstellungen", "einstellung", true},
+      {"SYSTEMEINSTELLUNGEN", "Einstellung", true},
+      {"M\xc3\xbcller", "muller", true},
+      {"Rechnung", "Rechnung 4711", true},  // a word of a longer search
+      {"4711", "Rechnung 4711", true},
+      {"Mahnung", "Rechnung 4711", false},
+      {"4711,", "4711", true},
+      {"", "x", false},
+      {"Datei", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wordMatches(c.word, c.search), c.want) << c.word << " / " << c.search;
+}
+
+// The shown shot's words that the search found are kept for the outline;
+// stepping through the narrowed list takes each hit's own words.
+TEST_F(GalleryDb, SearchOutlinesTheWordsFoundInTheShownShot) {
+  galleryState g = newGalleryState();
+  const int64_t report = g.entries.id(1), terminal = g.entries.id(4);
+  ASSERT_TRUE(db::SaveText(report, {.Text = "Rechnung 4711\nSystemeinstellungen",
+                                    .Words = {{"Rechnung", 0.1f, 0.1f, 0.2f, 0.05f},
+                                              {"4711", 0.35f, 0.1f, 0.1f, 0.05f},
+                                              {"Systemeinstellungen", 0.1f, 0.2f, 0.4f, 0.05f}}}));
+  ASSERT_TRUE(db::SaveText(terminal, {.Text = "$ grep Einstellung log",
+                                      .Words = {{"$", 0, 0, 0.01f, 0.05f},
+                                                {"grep", 0.02f, 0, 0.05f, 0.05f},
+                                                {"Einstellung", 0.08f, 0, 0.2f, 0.05f},
+                                                {"log", 0.3f, 0, 0.05f, 0.05f}}}));
+  loadCurrent(g);
+  EXPECT_TRUE(g.hits.empty()) << "no search, no outline";
+
+  g.searchText = "EINSTELLUNG";
+  applySearch(g);
+  ASSERT_EQ(g.entries.size(), 2u) << "the two shots that showed the word";
+  ASSERT_EQ(g.entries.id(static_cast<size_t>(g.idx)), terminal);
+  ASSERT_EQ(g.hits.size(), 1u);
+  EXPECT_EQ(g.hits[0].Text, "Einstellung");
+  EXPECT_NEAR(g.hits[0].X, 0.08f, 1e-4);
+  stepBy(g, 1);  // wraps to the first hit
+  ASSERT_EQ(g.entries.id(static_cast<size_t>(g.idx)), report);
+  ASSERT_EQ(g.hits.size(), 1u);
+  EXPECT_EQ(g.hits[0].Text, "Systemeinstellungen");
+
+  g.searchText = "rechnung 4711";
+  applySearch(g);
+  ASSERT_EQ(g.entries.id(static_cast<size_t>(g.idx)), report);
+  ASSERT_EQ(g.hits.size(), 2u);
+  EXPECT_EQ(g.hits[1].Text, "4711");
+
+  g.searchText = "Word";  // found by the title only: nothing to outline
+  applySearch(g);
+  ASSERT_EQ(g.entries.id(static_cast<size_t>(g.idx)), report);
+  EXPECT_TRUE(g.hits.empty());
+  g.searchText = "";
+  applySearch(g);
+  EXPECT_TRUE(g.hits.empty());
+}
+
 TEST_F(GalleryDb, AShotThatDoesNotDecodeShowsItsErrorAndTheNextLoads) {
   const std::vector<uint8_t> broken = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0};
   ASSERT_TRUE(db::Insert({.SessionID = 1, .CapturedAt = t_ + 72h, .WindowTitle = "Kaputt", .ProcessName = "x",

@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "config/config.h"
+#include "db/db.h"
+#include "db/text.h"
 #include "eventlog/eventlog.h"
 #include "ui/formtest.h"
 #include "state/state.h"
@@ -98,6 +100,47 @@ TEST_F(PrivacyTest, RejectedLimitsSaveNothing) {
   handlePrivacyClicks(s, [&] { left = true; });
   EXPECT_FALSE(left);
   EXPECT_EQ(s.errMsg, "Speicherlimit muss eine Zahl >= 0 sein (GB, 0 = aus)");
+}
+
+// The recognition switch is saved with the rest; the recognised text goes
+// only after the question is answered with yes.
+TEST_F(PrivacyTest, RecognitionSwitchAndDeletingTheRecognisedText) {
+  privacyState s = newPrivacyState();
+  EXPECT_TRUE(s.recognizeText);
+  s.recognizeText = false;
+  ASSERT_TRUE(applyPrivacy(s));
+  state::ConfigCh.tryRecv();
+  EXPECT_FALSE(state::Config().OcrEnabled);
+  EXPECT_NE(testing::TempDir::read(dir_.file("config.yaml")).find("ocr_enabled: false\n"), std::string::npos);
+  EXPECT_FALSE(newPrivacyState().recognizeText);
+
+  ASSERT_TRUE(db::Open(dir_.str()));
+  const int64_t sid = db::NewSession("s").value_or(0);
+  const int64_t id = db::Insert({.SessionID = sid, .CapturedAt = NowMs(), .WindowTitle = "t", .ProcessName = "p",
+                                 .Width = 1, .Height = 1, .Jpeg = std::vector<uint8_t>{1}})
+                         .value_or(0);
+  ASSERT_TRUE(db::SaveText(id, {.Text = "Kontostand", .Words = {}}));
+  const auto click = [&](Clickable privacyState::*button) {
+    (s.*button).press();
+    handlePrivacyClicks(s, [] {});
+  };
+  click(&privacyState::confirmDeleteText);  // no question asked: nothing
+  EXPECT_TRUE(db::LoadText(id));
+  click(&privacyState::deleteText);
+  EXPECT_TRUE(s.confirmingDeleteText);
+  click(&privacyState::cancelDeleteText);
+  EXPECT_FALSE(s.confirmingDeleteText);
+  EXPECT_TRUE(db::LoadText(id));
+  click(&privacyState::deleteText);
+  click(&privacyState::confirmDeleteText);
+  EXPECT_FALSE(s.confirmingDeleteText);
+  EXPECT_FALSE(db::LoadText(id));
+  EXPECT_EQ(s.textMsg, "Erkannter Text geloescht");
+  EXPECT_FALSE(s.textMsgErr);
+  db::Close();
+  click(&privacyState::deleteText);
+  click(&privacyState::confirmDeleteText);
+  EXPECT_TRUE(s.textMsgErr) << "a closed database is an error shown, not a crash";
 }
 
 TEST_F(PrivacyTest, SavedPublishedAndSentLikeTheSettings) {

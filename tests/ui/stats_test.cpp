@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "db/dbtest.h"
+#include "db/text.h"
 #include "support/tz_guard.h"
 #include "ui/views/stats.h"
 
@@ -44,6 +45,25 @@ TEST(StatsPeriods, Bounds) {
 }
 
 class StatsLoad : public testing::DbTest {};
+
+// The backlog of recognition: counted with each load, shown while it is on.
+TEST_F(StatsLoad, ShotsWaitingForRecognitionAreCounted) {
+  EXPECT_EQ(recognitionLine(0, true), "");
+  EXPECT_EQ(recognitionLine(3, false), "");
+  EXPECT_EQ(recognitionLine(3, true), "Texterkennung: 3 Aufnahmen warten");
+  const int64_t sid = session("2026-01-01_00-00-00");
+  for (int i = 0; i < 3; ++i) insert(sid, ToUnixMs(NowMs()) - i, "t", "code.exe");
+  statsState s = newStatsState();
+  load(s);
+  EXPECT_EQ(s.waitingForText, 3);
+  auto waiting = db::ShotsWithoutText(1);
+  ASSERT_TRUE(waiting && waiting->size() == 1);
+  ASSERT_TRUE(db::SaveText(waiting->front(), {}));
+  s.refreshBtn.press();
+  handleStatsClicks(s);
+  EXPECT_EQ(s.waitingForText, 2);
+  while (!pollLoad(s)) std::this_thread::yield();
+}
 
 TEST_F(StatsLoad, PeriodsListTheMostFrequentFirst) {
   const int64_t sid = session("2026-01-01_00-00-00");

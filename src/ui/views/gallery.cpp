@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "common/text.h"
 #include "db/db.h"
 
 namespace kestrune::ui {
@@ -67,7 +68,9 @@ void updateDayEntries(galleryState& g) {
   }
 }
 
-void loadCurrent(galleryState& g) {
+namespace {
+
+void loadImage(galleryState& g) {
   if (!inRange(g)) {
     g.loaded = 0;
     g.loadErr.clear();
@@ -91,6 +94,40 @@ void loadCurrent(galleryState& g) {
   g.imgH = g.img.height;
   ++g.imgVersion;
   g.loadErr.clear();
+}
+
+}  // namespace
+
+void loadCurrent(galleryState& g) {
+  loadImage(g);
+  updateHits(g);
+}
+
+bool wordMatches(std::string_view word, std::string_view search) {
+  const std::string w = FoldForSearch(word);
+  if (w.empty()) return false;
+  const std::string q = FoldForSearch(search);
+  for (size_t start = 0; start < q.size();) {
+    size_t end = q.find(' ', start);
+    if (end == std::string::npos) end = q.size();
+    const std::string_view part = std::string_view(q).substr(start, end - start);
+    if (!part.empty() && (w.find(part) != std::string::npos || part.find(w) != std::string_view::npos)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void updateHits(galleryState& g) {
+  if (g.hitsShot == g.loaded && g.hitsQuery == g.lastQuery) return;
+  g.hitsShot = g.loaded;
+  g.hitsQuery = g.lastQuery;
+  g.hits.clear();
+  if (g.loaded == 0 || g.lastQuery.empty()) return;
+  auto text = db::LoadText(g.loaded);
+  if (!text) return;  // not recognised (yet): nothing to outline
+  for (db::WordBox& w : text->Words) {
+    if (wordMatches(w.Text, g.lastQuery)) g.hits.push_back(std::move(w));
+  }
 }
 
 void selectShot(galleryState& g, int64_t i) {

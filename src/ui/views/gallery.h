@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/text.h"
 #include "ui/image.h"
 #include "ui/views/shotlist.h"
 
@@ -49,6 +50,12 @@ struct galleryState {
   std::map<DayNumber, int64_t> calDayIdx;
   std::vector<int64_t> dayEntries;
 
+  // The recognised words of `loaded` that the search matched, outlined on
+  // the image; for the shot and search text they were found for.
+  std::vector<db::WordBox> hits;
+  int64_t hitsShot = 0;
+  std::string hitsQuery;
+
   float zoom = 1.0f;
   float panX = 0, panY = 0;
   bool dragging = false;
@@ -68,6 +75,12 @@ void loadCurrent(galleryState& g);
 void selectShot(galleryState& g, int64_t i);
 // Takes a freshly queried list; the selection keeps its position, clamped.
 void replaceList(galleryState& g, ShotList list);
+
+// Whether a recognised word is one the search found: it holds a part of the
+// search text (split at blanks) or is held by one, in the search form.
+bool wordMatches(std::string_view word, std::string_view search);
+// The words of the loaded shot that the last query matched; none without a query.
+void updateHits(galleryState& g);
 
 // The search text changed: query and take the list. A failed query keeps
 // the list (and the new text as the last query).

@@ -29,6 +29,9 @@ constexpr Color kNumberShots = rgba(0xDCDCDCFF);
 constexpr Color kNumberToday = rgba(0x5A5A5AFF);
 constexpr Color kNumberPlain = rgba(0x323232FF);
 constexpr Color kFooter = rgba(0x646464FF);
+// The accent colour, translucent inside, over a found word.
+constexpr Color kHitFill = rgba(0x64A0FF50);
+constexpr Color kHitEdge = rgba(0x64A0FFE0);
 constexpr size_t kSearchMax = 512;
 
 ImVec2 v(float x, float y) { return ImVec2(x, y); }
@@ -172,6 +175,15 @@ void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area
   f.draw->PushClipRect(v(area.x, area.y), v(area.right(), area.bottom()), true);
   f.draw->AddImage(gv.tex.handle(), v(ox, oy), v(ox + iw * s, oy + ih * s));
   Trace("picture", "picture", {ox, oy, iw * s, ih * s});
+  // The words the search found, in image fractions: they follow zoom and pan.
+  for (const db::WordBox& w : g.hits) {
+    const Box b{ox + w.X * iw * s, oy + w.Y * ih * s, w.W * iw * s, w.H * ih * s};
+    const float pad = f.dp(2);
+    f.draw->AddRectFilled(v(b.x - pad, b.y - pad), v(b.right() + pad, b.bottom() + pad), packed(kHitFill), f.dp(2));
+    f.draw->AddRect(v(b.x - pad, b.y - pad), v(b.right() + pad, b.bottom() + pad), packed(kHitEdge), f.dp(2), 0,
+                    f.dp(1.5f));
+    Trace("hit", w.Text, b);
+  }
   f.draw->PopClipRect();
 }
 

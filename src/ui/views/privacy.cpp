@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/text.h"
+#include "db/text.h"
 #include "state/state.h"
 #include "ui/views/settings.h"
 
@@ -57,6 +58,7 @@ privacyState privacyFrom(const config::Config& c) {
   s.processes = linesOf(c.ExcludeProcesses);
   s.titles = linesOf(c.ExcludeTitles);
   s.privateWindows = c.ExcludePrivateWindows;
+  s.recognizeText = c.OcrEnabled;
   s.storageLimit = filterText(fmt::format("{}", c.StorageLimitGB > 0 ? c.StorageLimitGB : 0.0), filter::decimal);
   s.foreground = state::LastForeground();
   return s;
@@ -94,6 +96,7 @@ Status applyPrivacy(privacyState& s) {
   c.ExcludeTitles = entriesOf(s.titles);
   c.ExcludePrivateWindows = s.privateWindows;
   c.StorageLimitGB = *limit;
+  c.OcrEnabled = s.recognizeText;
   state::SetConfig(c);
   if (auto st = config::Save(kSettingsFile, c); !st) return failWrap("Konnte nicht speichern", st.error());
   // The settings form's road to the capture loop: waits while a running loop
@@ -102,9 +105,28 @@ Status applyPrivacy(privacyState& s) {
   return {};
 }
 
+void deleteRecognizedText(privacyState& s) {
+  if (auto st = db::DeleteAllText(); !st) {
+    s.textMsg = "Fehler: " + st.error().text();
+    s.textMsgErr = true;
+    return;
+  }
+  s.textMsg = "Erkannter Text geloescht";
+  s.textMsgErr = false;
+}
+
 void handlePrivacyClicks(privacyState& s, const std::function<void()>& done) {
   s.foreground = state::LastForeground();
   if (s.excludeForeground.clicked()) addForeground(s);
+  if (s.deleteText.clicked()) {
+    s.confirmingDeleteText = true;
+    s.textMsg.clear();
+  }
+  if (s.cancelDeleteText.clicked()) s.confirmingDeleteText = false;
+  if (s.confirmDeleteText.clicked() && s.confirmingDeleteText) {
+    s.confirmingDeleteText = false;
+    deleteRecognizedText(s);
+  }
   if (!s.save.clicked()) return;
   if (auto st = applyPrivacy(s); !st) {
     s.errMsg = st.error().text();

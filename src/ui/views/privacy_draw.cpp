@@ -15,6 +15,37 @@
 
 namespace kestrune::ui {
 
+namespace {
+
+// The recognition check box (saved with "Speichern") and the deletion of the
+// recognised text with its question.
+void drawTextRecognition(Frame& f, privacyState& s, const Box& check, const Box& actions) {
+  formCheckBox(f, check, "Text in Screenshots erkennen", s.recognizeText);
+  const auto press = [&f](Clickable& c) {
+    c.press();
+    f.animating = true;  // handled at the start of the next frame
+  };
+  if (s.confirmingDeleteText) {
+    const char* q = "Wirklich allen erkannten Text loeschen?";
+    const auto parts = row(actions, {rigid(textWidth(f, TextSize::Small, q)), rigid(f.dp(12)),
+                                     rigid(buttonWidth(f, "Ja, loeschen")), rigid(f.dp(8)),
+                                     rigid(buttonWidth(f, "Abbrechen")), flexed()});
+    textLeft(f, TextSize::Small, palette::text, parts[0], q);
+    if (button(f, "Ja, loeschen", parts[2], kFormError)) press(s.confirmDeleteText);
+    if (button(f, "Abbrechen", parts[4])) press(s.cancelDeleteText);
+    return;
+  }
+  const char* label = "Erkannten Text loeschen";
+  const auto parts = row(actions, {rigid(buttonWidth(f, label)), rigid(f.dp(12)), flexed()});
+  if (button(f, label, parts[0])) press(s.deleteText);
+  if (!s.textMsg.empty()) {
+    textLeft(f, TextSize::Small, s.textMsgErr ? kFormError : palette::secondary, parts[2], s.textMsg);
+    Trace("textMsg", s.textMsg, parts[2]);
+  }
+}
+
+}  // namespace
+
 void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::function<void()>& done) {
   handlePrivacyClicks(s, done);
 
@@ -24,6 +55,7 @@ void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::func
   const float errH = s.errMsg.empty() ? 0 : ls;
   const auto c = column(all, {rigid(listH), rigid(f.dp(10)), rigid(listH), rigid(f.dp(14)), rigid(f.dp(30)),
                               rigid(f.dp(14)), rigid(formFieldHeight(f)), rigid(f.dp(18)), rigid(ls), rigid(f.dp(8)),
+                              rigid(buttonHeight(f)), rigid(f.dp(14)), rigid(f.dp(30)), rigid(f.dp(6)),
                               rigid(buttonHeight(f)), rigid(f.dp(8)), rigid(errH), flexed(), rigid(buttonHeight(f))});
   f.draw->PushClipRect(ImVec2(all.x, all.y), ImVec2(all.right(), all.bottom()), true);
   formTextArea(f, c[0], "Programme nicht aufnehmen (eines pro Zeile)", "##excludeProcesses", s.processes);
@@ -39,11 +71,12 @@ void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::func
     s.excludeForeground.press();
     f.animating = true;  // handled at the start of the next frame
   }
+  drawTextRecognition(f, s, c[12], c[14]);
   if (!s.errMsg.empty()) {
-    textLeft(f, TextSize::Small, kFormError, c[12], s.errMsg);
-    Trace("error", s.errMsg, c[12]);
+    textLeft(f, TextSize::Small, kFormError, c[16], s.errMsg);
+    Trace("error", s.errMsg, c[16]);
   }
-  const auto buttons = row(c[14], {flexed(), rigid(buttonWidth(f, "Speichern"))});
+  const auto buttons = row(c[18], {flexed(), rigid(buttonWidth(f, "Speichern"))});
   if (button(f, "Speichern", buttons[1])) {
     s.save.press();
     f.animating = true;

@@ -5,12 +5,17 @@
 
 #include <fmt/format.h>
 
+#include "db/text.h"
+
 namespace kestrune::ui {
 
 namespace {
 
 // 0001-01-01T00:00:00Z in Unix milliseconds.
 constexpr int64_t kYearOneMs = -62135596800000;
+
+// A count of small rows: cheap enough for the UI thread.
+void countBacklog(statsState& s) { s.waitingForText = db::CountWithoutText().value_or(0); }
 
 void take(statsState& s, Result<std::vector<db::ProcessStat>> r) {
   if (!r) {
@@ -38,9 +43,13 @@ TimePoint periodSince(int period, TimePoint now) {
   }
 }
 
-void load(statsState& s) { take(s, db::ProcessStats(periodSince(s.period, NowMs()))); }
+void load(statsState& s) {
+  take(s, db::ProcessStats(periodSince(s.period, NowMs())));
+  countBacklog(s);
+}
 
 void startLoad(statsState& s) {
+  countBacklog(s);
   if (s.job.running()) {
     s.reloadAfterJob = true;
     return;
@@ -72,6 +81,11 @@ void handleStatsClicks(statsState& s) {
     startLoad(s);
   }
   if (s.refreshBtn.clicked()) startLoad(s);
+}
+
+std::string recognitionLine(int64_t waiting, bool enabled) {
+  if (!enabled || waiting <= 0) return {};
+  return fmt::format("Texterkennung: {} Aufnahmen warten", waiting);
 }
 
 std::string formatDuration(int64_t s) {

@@ -31,6 +31,7 @@ struct statsState {
   // runs queues one more load that starts when it ends.
   Job<Result<std::vector<db::ProcessStat>>> job;
   bool reloadAfterJob = false;
+  int64_t waitingForText = 0;  // shots not yet recognised, read with each load
 };
 
 statsState newStatsState();
@@ -48,6 +49,9 @@ void startLoad(statsState& s);
 bool pollLoad(statsState& s);
 // The period and refresh clicks of the last frame.
 void handleStatsClicks(statsState& s);
+
+// "Texterkennung: N Aufnahmen warten"; empty when none waits or recognition is off.
+std::string recognitionLine(int64_t waiting, bool enabled);
 
 std::string formatDuration(int64_t seconds);
 // "%d  %s": the count and its estimated screen time at the interval.

@@ -36,6 +36,11 @@ void drawStats(Frame& f, statsState& s, const Box& area) {
   if (periodBtn(f, hdr[2], "Woche", s.period == PeriodWeek)) press(f, s.weekBtn);
   if (periodBtn(f, hdr[4], "Gesamt", s.period == PeriodAll)) press(f, s.allBtn);
   if (button(f, "Aktualisieren", hdr[6])) press(f, s.refreshBtn);
+  if (const std::string waiting = recognitionLine(s.waitingForText, state::Config().OcrEnabled); !waiting.empty()) {
+    const Box b = inset(hdr[5], 0, f.dp(12), 0, f.dp(12));
+    textLeft(f, TextSize::Small, palette::secondary, b, waiting);
+    Trace("recognition", waiting, b);
+  }
 
   const Box content = parts[1];
   if (!s.loadErr.empty()) {
