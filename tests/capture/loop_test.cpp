@@ -217,16 +217,53 @@ TEST_F(LoopTest, StaticScreenStoresOnceThenOnlyReportsNoChange) {
   EXPECT_EQ(desktop.WindowInfoCalls(), 3);
 
   // A change below the threshold still counts as none; at or above it stores.
-  // One grey level more on 48 rows: the 16 thumbnail rows without pixels stay
-  // 0, so the RMSE is sqrt(3/4).
+  // One grey level more everywhere measures 1.
   screen.SetFrame(0, SolidFrame(64, 48, 129, 129, 129));
   tickAt(8s);
-  EXPECT_EQ(newMessages(), Messages{"Mon 0: keine Aenderung (RMSE 0.87)"});
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: keine Aenderung (RMSE 1.00)"});
   screen.SetFrame(0, SolidFrame(64, 48, 200, 200, 200));
   tickAt(10s);
   EXPECT_EQ(newMessages(), Messages{"Mon 0: notepad.exe - Bericht.txt - Editor"});
   EXPECT_EQ(rows().size(), 2u);
   EXPECT_TRUE(stop());
+}
+
+// A few glyphs typed on a large display are stored; a cursor blinking after
+// them is held back with its own line, and stored again a minute after the
+// last shot.
+TEST_F(LoopTest, TypedTextIsStoredABlinkingCursorOnceAMinute) {
+  screen.SetDisplays({{0, 0, 1280, 720}});
+  platform::Frame page = SolidFrame(1280, 720, 255, 255, 255);
+  screen.SetFrame(0, page);
+  start(baseConfig());
+  tickAt(2s);
+  newMessages();
+  auto paint = [](platform::Frame& f, int x0, int w, uint8_t v) {
+    for (int y = 300; y < 312; ++y)
+      for (int x = x0; x < x0 + w; ++x) std::fill_n(f.rgba.data() + (static_cast<size_t>(y) * f.width + x) * 4, 3, v);
+  };
+  paint(page, 100, 60, 20);  // a word
+  screen.SetFrame(0, page);
+  tickAt(4s);
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: notepad.exe - Bericht.txt - Editor"});
+
+  platform::Frame blink = page;
+  paint(blink, 166, 2, 0);
+  int shots = 0;
+  for (int s = 6; s <= 132; s += 2) {
+    screen.SetFrame(0, s % 4 == 2 ? blink : page);
+    tickAt(seconds(s));
+    for (const std::string& m : newMessages()) {
+      if (m == "Mon 0: notepad.exe - Bericht.txt - Editor") {
+        ++shots;
+      } else {
+        EXPECT_TRUE(m.starts_with("Mon 0: nur wiederkehrende Aenderung (RMSE ") ||
+                    m == "Mon 0: keine Aenderung (RMSE 0.00)") << m;
+      }
+    }
+  }
+  EXPECT_EQ(shots, 3) << "the first blink, then one a minute";
+  EXPECT_EQ(rows().size(), 2u + 3u);
 }
 
 TEST_P(LoopLayouts, TwoDisplaysOneChanged) {
