@@ -11,6 +11,7 @@ namespace kestrune::platform {
 struct WindowInfo {
   std::string title;    // UTF-8; empty when there is no foreground window
   std::string process;  // executable file name with extension; empty when unknown
+  bool own = false;     // the window belongs to this process
 };
 
 class Desktop {

@@ -424,7 +424,7 @@ TEST_P(LoopExcluded, ExcludedWindowsAreNeverGrabbed) {
 }
 
 // The same with the settings of a configuration change; and this program's
-// own window in front is recorded but not offered for exclusion.
+// own window in front is neither recorded nor offered for exclusion.
 TEST_F(LoopTest, ExclusionsFollowTheConfigurationAndOwnWindowsAreNotNoted) {
   deps.self = "kestrune";
   start(baseConfig());
@@ -442,10 +442,48 @@ TEST_F(LoopTest, ExclusionsFollowTheConfigurationAndOwnWindowsAreNotNoted) {
   EXPECT_EQ(screen.GrabCount(0), grabs);
   EXPECT_EQ(newMessages(), Messages{"Ausgeschlossen: keepassxc"});
 
-  desktop.SetWindow("Kestrune", "kestrune");
+  desktop.SetWindow("Kestrune", "kestrune", true);
   tickAt(6s);
-  EXPECT_EQ(rows().size(), 2u);
+  EXPECT_EQ(rows().size(), 1u);
   EXPECT_EQ(state::LastForeground(), "keepassxc");
+  EXPECT_TRUE(stop());
+}
+
+// This program's own window in front (the gallery, say): the tick grabs,
+// stores and logs nothing, whatever the screen shows and whatever the
+// threshold, as long as it stays there. The next window in front is stored.
+TEST_P(LoopLayouts, OwnWindowsInFrontAreNeverRecorded) {
+  screen.SetDisplays({kLeft, kRight});
+  config::Config c = baseConfig();
+  c.StitchMonitors = GetParam();
+  start(c);
+  tickAt(2s);
+  const size_t before = rows().size();
+  ASSERT_GT(before, 0u);
+  newMessages();
+
+  auto t = 2s;
+  for (double threshold : {4.0, 0.0}) {
+    c.ChangeThreshold = threshold;
+    ticker.Deliver(configs, c);
+    newMessages();
+    desktop.SetWindow("Kestrune", "kestrune", true);
+    const int grabs = screen.GrabCount(0) + screen.GrabCount(1);
+    const size_t statusCalls = statuses().size();
+    for (int i = 1; i <= 5; ++i) {
+      screen.SetFrame(0, SolidFrame(64, 48, static_cast<uint8_t>(40 * i), 0, 0));
+      tickAt(t += 100s);
+    }
+    EXPECT_EQ(screen.GrabCount(0) + screen.GrabCount(1), grabs) << threshold;
+    EXPECT_EQ(newMessages(), Messages{}) << threshold;
+    EXPECT_EQ(rows().size(), before) << threshold;
+    EXPECT_EQ(statuses().size(), statusCalls) << threshold;
+    EXPECT_EQ(state::LastForeground(), "notepad.exe");
+  }
+
+  desktop.SetWindow("Bericht.txt - Editor", "notepad.exe");
+  tickAt(t + 2s);
+  EXPECT_EQ(rows().size(), before * 2);
   EXPECT_TRUE(stop());
 }
 

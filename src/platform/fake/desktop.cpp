@@ -13,9 +13,9 @@ uint32_t FakeDesktop::IdleMs() {
   return idleMs_;
 }
 
-void FakeDesktop::SetWindow(std::string title, std::string process) {
+void FakeDesktop::SetWindow(std::string title, std::string process, bool own) {
   std::lock_guard lk(mu_);
-  window_ = WindowInfo{std::move(title), std::move(process)};
+  window_ = WindowInfo{std::move(title), std::move(process), own};
 }
 
 void FakeDesktop::SetIdleMs(uint32_t ms) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/desktop.h"
 
@@ -14,7 +15,7 @@ class FakeDesktop : public Desktop {
   WindowInfo ActiveWindowInfo() override;
   uint32_t IdleMs() override;
 
-  void SetWindow(std::string title, std::string process);
+  void SetWindow(std::string title, std::string process, bool own = false);
   void SetIdleMs(uint32_t ms);
   int WindowInfoCalls();
 

@@ -86,6 +86,7 @@ class X11Desktop final : public Desktop {
     if (pid && !pid->empty() && onThisMachine(w)) {
       const long p = asLong(*pid);
       if (p > 0 && p <= INT_MAX) info.process = processName(static_cast<pid_t>(p));
+      info.own = p == getpid();
     }
     return info;
   }
