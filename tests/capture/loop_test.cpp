@@ -449,6 +449,40 @@ TEST_F(LoopTest, ExclusionsFollowTheConfigurationAndOwnWindowsAreNotNoted) {
   EXPECT_TRUE(stop());
 }
 
+// A Chromium window whose title holds no marker: its accessible name is
+// asked for, and an incognito one is kept out like any private window. Not
+// asked when private windows may be recorded, nor for other programs.
+TEST_F(LoopTest, IncognitoWindowsKnownOnlyByTheirAccessibleName) {
+  config::Config c = baseConfig();
+  c.ChangeThreshold = 0;
+  start(c);
+  newMessages();
+  desktop.SetWindow("Kontoauszug - Chromium", "chromium");
+  desktop.SetAccessibleTitle("Kontoauszug - Chromium (Inkognito)");
+  const int grabs = screen.GrabCount(0);
+  tickAt(2s);
+  tickAt(4s);
+  EXPECT_EQ(screen.GrabCount(0), grabs);
+  EXPECT_EQ(newMessages(), Messages{"Ausgeschlossen: chromium"});
+  EXPECT_EQ(desktop.AccessibleTitleCalls(), 2);
+
+  desktop.SetAccessibleTitle("Kontoauszug - Chromium");
+  tickAt(6s);
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: chromium - Kontoauszug - Chromium"});
+
+  desktop.SetWindow("Bericht.txt - Editor", "notepad.exe");
+  tickAt(8s);
+  EXPECT_EQ(desktop.AccessibleTitleCalls(), 3);
+  c.ExcludePrivateWindows = false;
+  ticker.Deliver(configs, c);
+  desktop.SetWindow("Kontoauszug - Chromium", "chromium");
+  desktop.SetAccessibleTitle("Kontoauszug - Chromium (Inkognito)");
+  tickAt(10s);
+  EXPECT_EQ(desktop.AccessibleTitleCalls(), 3);
+  EXPECT_EQ(rows().size(), 3u);
+  EXPECT_TRUE(stop());
+}
+
 // This program's own window in front (the gallery, say): the tick grabs,
 // stores and logs nothing, whatever the screen shows and whatever the
 // threshold, as long as it stays there. The next window in front is stored.

@@ -26,6 +26,7 @@ class Win32Desktop final : public Desktop {
     GetWindowThreadProcessId(hwnd, &pid);
     if (pid == 0) return info;
     info.own = pid == GetCurrentProcessId();
+    info.pid = pid;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process) return info;
     DWORD size = kTextUnits;
