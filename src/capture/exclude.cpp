@@ -74,14 +74,30 @@ bool TitleContains(std::string_view title, std::string_view part) { return conta
 
 std::span<const PrivateMarkers> PrivateWindowMarkers() { return kBrowsers; }
 
-bool IsPrivateWindow(const platform::WindowInfo& w) {
-  if (w.title.empty()) return false;
-  const std::string title = FoldCase(w.title);
+namespace {
+
+bool hasMarker(std::string_view title, std::string_view process) {
+  if (title.empty()) return false;
+  const std::string folded = FoldCase(title);
   for (const PrivateMarkers& b : kBrowsers) {
-    if (!w.process.empty() && !processIs(w.process, b.processes)) continue;
+    if (!process.empty() && !processIs(process, b.processes)) continue;
     for (std::string_view m : b.markers) {
-      if (containsFolded(title, m)) return true;
+      if (containsFolded(folded, m)) return true;
     }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsPrivateWindow(const platform::WindowInfo& w) {
+  return hasMarker(w.title, w.process) || hasMarker(w.accessibleTitle, w.process);
+}
+
+bool NeedsAccessibleTitle(const platform::WindowInfo& w) {
+  if (w.process.empty() || hasMarker(w.title, w.process)) return false;
+  for (const PrivateMarkers& b : kBrowsers) {
+    if (b.browser != "Firefox" && processIs(w.process, b.processes)) return true;  // Firefox marks its titles
   }
   return false;
 }

@@ -32,11 +32,17 @@ struct PrivateMarkers {
 };
 std::span<const PrivateMarkers> PrivateWindowMarkers();
 
-// True when the window is a browser's private window: its title holds a
-// marker of the browser whose process it is. A window whose process is
-// unknown (a sandboxed browser reports a process id of its own namespace)
-// is judged by every browser's markers.
+// True when the window is a browser's private window: its title, or the
+// name it has for assistive technology, holds a marker of the browser whose
+// process it is. A window whose process is unknown (a sandboxed browser
+// reports a process id of its own namespace) is judged by every browser's
+// markers.
 bool IsPrivateWindow(const platform::WindowInfo& w);
+
+// Whether the window's accessible name is worth asking for: a window of a
+// Chromium-based browser whose title holds no marker (Chromium on Linux
+// marks an incognito window only in its accessible name).
+bool NeedsAccessibleTitle(const platform::WindowInfo& w);
 
 // Why the window must not be recorded: the text for the log line
 // "Ausgeschlossen: %s" (the process name, or "Fenstertitel" when a title

@@ -11,6 +11,11 @@ namespace kestrune::platform {
 struct WindowInfo {
   std::string title;    // UTF-8; empty when there is no foreground window
   std::string process;  // executable file name with extension; empty when unknown
+  bool own = false;     // the window belongs to this process
+  int64_t pid = 0;      // the owning process; 0 when unknown
+  // The name the program gives the window for assistive technology, when
+  // asked for (Desktop::AccessibleTitle); empty otherwise.
+  std::string accessibleTitle = {};
 };
 
 class Desktop {
@@ -19,6 +24,11 @@ class Desktop {
   virtual WindowInfo ActiveWindowInfo() = 0;
   // Milliseconds since the last keyboard or mouse input.
   virtual uint32_t IdleMs() = 0;
+  // The name the window's program gives it for assistive technology (on
+  // X11 through the accessibility bus), which may say more than its title;
+  // empty when there is none to be had. Slower than ActiveWindowInfo: ask
+  // only for windows that need it.
+  virtual std::string AccessibleTitle(const WindowInfo&) { return {}; }
 };
 
 // Makes the window system's client library safe for several threads (Xlib:

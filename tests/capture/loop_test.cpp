@@ -217,16 +217,53 @@ TEST_F(LoopTest, StaticScreenStoresOnceThenOnlyReportsNoChange) {
   EXPECT_EQ(desktop.WindowInfoCalls(), 3);
 
   // A change below the threshold still counts as none; at or above it stores.
-  // One grey level more on 48 rows: the 16 thumbnail rows without pixels stay
-  // 0, so the RMSE is sqrt(3/4).
+  // One grey level more everywhere measures 1.
   screen.SetFrame(0, SolidFrame(64, 48, 129, 129, 129));
   tickAt(8s);
-  EXPECT_EQ(newMessages(), Messages{"Mon 0: keine Aenderung (RMSE 0.87)"});
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: keine Aenderung (RMSE 1.00)"});
   screen.SetFrame(0, SolidFrame(64, 48, 200, 200, 200));
   tickAt(10s);
   EXPECT_EQ(newMessages(), Messages{"Mon 0: notepad.exe - Bericht.txt - Editor"});
   EXPECT_EQ(rows().size(), 2u);
   EXPECT_TRUE(stop());
+}
+
+// A few glyphs typed on a large display are stored; a cursor blinking after
+// them is held back with its own line, and stored again a minute after the
+// last shot.
+TEST_F(LoopTest, TypedTextIsStoredABlinkingCursorOnceAMinute) {
+  screen.SetDisplays({{0, 0, 1280, 720}});
+  platform::Frame page = SolidFrame(1280, 720, 255, 255, 255);
+  screen.SetFrame(0, page);
+  start(baseConfig());
+  tickAt(2s);
+  newMessages();
+  auto paint = [](platform::Frame& f, int x0, int w, uint8_t v) {
+    for (int y = 300; y < 312; ++y)
+      for (int x = x0; x < x0 + w; ++x) std::fill_n(f.rgba.data() + (static_cast<size_t>(y) * f.width + x) * 4, 3, v);
+  };
+  paint(page, 100, 60, 20);  // a word
+  screen.SetFrame(0, page);
+  tickAt(4s);
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: notepad.exe - Bericht.txt - Editor"});
+
+  platform::Frame blink = page;
+  paint(blink, 166, 2, 0);
+  int shots = 0;
+  for (int s = 6; s <= 132; s += 2) {
+    screen.SetFrame(0, s % 4 == 2 ? blink : page);
+    tickAt(seconds(s));
+    for (const std::string& m : newMessages()) {
+      if (m == "Mon 0: notepad.exe - Bericht.txt - Editor") {
+        ++shots;
+      } else {
+        EXPECT_TRUE(m.starts_with("Mon 0: nur wiederkehrende Aenderung (RMSE ") ||
+                    m == "Mon 0: keine Aenderung (RMSE 0.00)") << m;
+      }
+    }
+  }
+  EXPECT_EQ(shots, 3) << "the first blink, then one a minute";
+  EXPECT_EQ(rows().size(), 2u + 3u);
 }
 
 TEST_P(LoopLayouts, TwoDisplaysOneChanged) {
@@ -387,7 +424,7 @@ TEST_P(LoopExcluded, ExcludedWindowsAreNeverGrabbed) {
 }
 
 // The same with the settings of a configuration change; and this program's
-// own window in front is recorded but not offered for exclusion.
+// own window in front is neither recorded nor offered for exclusion.
 TEST_F(LoopTest, ExclusionsFollowTheConfigurationAndOwnWindowsAreNotNoted) {
   deps.self = "kestrune";
   start(baseConfig());
@@ -405,10 +442,82 @@ TEST_F(LoopTest, ExclusionsFollowTheConfigurationAndOwnWindowsAreNotNoted) {
   EXPECT_EQ(screen.GrabCount(0), grabs);
   EXPECT_EQ(newMessages(), Messages{"Ausgeschlossen: keepassxc"});
 
-  desktop.SetWindow("Kestrune", "kestrune");
+  desktop.SetWindow("Kestrune", "kestrune", true);
   tickAt(6s);
-  EXPECT_EQ(rows().size(), 2u);
+  EXPECT_EQ(rows().size(), 1u);
   EXPECT_EQ(state::LastForeground(), "keepassxc");
+  EXPECT_TRUE(stop());
+}
+
+// A Chromium window whose title holds no marker: its accessible name is
+// asked for, and an incognito one is kept out like any private window. Not
+// asked when private windows may be recorded, nor for other programs.
+TEST_F(LoopTest, IncognitoWindowsKnownOnlyByTheirAccessibleName) {
+  config::Config c = baseConfig();
+  c.ChangeThreshold = 0;
+  start(c);
+  newMessages();
+  desktop.SetWindow("Kontoauszug - Chromium", "chromium");
+  desktop.SetAccessibleTitle("Kontoauszug - Chromium (Inkognito)");
+  const int grabs = screen.GrabCount(0);
+  tickAt(2s);
+  tickAt(4s);
+  EXPECT_EQ(screen.GrabCount(0), grabs);
+  EXPECT_EQ(newMessages(), Messages{"Ausgeschlossen: chromium"});
+  EXPECT_EQ(desktop.AccessibleTitleCalls(), 2);
+
+  desktop.SetAccessibleTitle("Kontoauszug - Chromium");
+  tickAt(6s);
+  EXPECT_EQ(newMessages(), Messages{"Mon 0: chromium - Kontoauszug - Chromium"});
+
+  desktop.SetWindow("Bericht.txt - Editor", "notepad.exe");
+  tickAt(8s);
+  EXPECT_EQ(desktop.AccessibleTitleCalls(), 3);
+  c.ExcludePrivateWindows = false;
+  ticker.Deliver(configs, c);
+  desktop.SetWindow("Kontoauszug - Chromium", "chromium");
+  desktop.SetAccessibleTitle("Kontoauszug - Chromium (Inkognito)");
+  tickAt(10s);
+  EXPECT_EQ(desktop.AccessibleTitleCalls(), 3);
+  EXPECT_EQ(rows().size(), 3u);
+  EXPECT_TRUE(stop());
+}
+
+// This program's own window in front (the gallery, say): the tick grabs,
+// stores and logs nothing, whatever the screen shows and whatever the
+// threshold, as long as it stays there. The next window in front is stored.
+TEST_P(LoopLayouts, OwnWindowsInFrontAreNeverRecorded) {
+  screen.SetDisplays({kLeft, kRight});
+  config::Config c = baseConfig();
+  c.StitchMonitors = GetParam();
+  start(c);
+  tickAt(2s);
+  const size_t before = rows().size();
+  ASSERT_GT(before, 0u);
+  newMessages();
+
+  auto t = 2s;
+  for (double threshold : {4.0, 0.0}) {
+    c.ChangeThreshold = threshold;
+    ticker.Deliver(configs, c);
+    newMessages();
+    desktop.SetWindow("Kestrune", "kestrune", true);
+    const int grabs = screen.GrabCount(0) + screen.GrabCount(1);
+    const size_t statusCalls = statuses().size();
+    for (int i = 1; i <= 5; ++i) {
+      screen.SetFrame(0, SolidFrame(64, 48, static_cast<uint8_t>(40 * i), 0, 0));
+      tickAt(t += 100s);
+    }
+    EXPECT_EQ(screen.GrabCount(0) + screen.GrabCount(1), grabs) << threshold;
+    EXPECT_EQ(newMessages(), Messages{}) << threshold;
+    EXPECT_EQ(rows().size(), before) << threshold;
+    EXPECT_EQ(statuses().size(), statusCalls) << threshold;
+    EXPECT_EQ(state::LastForeground(), "notepad.exe");
+  }
+
+  desktop.SetWindow("Bericht.txt - Editor", "notepad.exe");
+  tickAt(t + 2s);
+  EXPECT_EQ(rows().size(), before * 2);
   EXPECT_TRUE(stop());
 }
 

@@ -65,6 +65,7 @@ TEST(X11Desktop, ActiveWindowTitleFromEitherPropertyAndItsProcess) {
     const WindowInfo info = infoWhileActive(*d, c.setUp);
     EXPECT_EQ(info.title, c.title);
     EXPECT_EQ(info.process, ownExeName());
+    EXPECT_TRUE(info.own) << "a window of this process";
   }
 }
 
@@ -88,6 +89,7 @@ TEST(X11Desktop, ProcessNameIsEmptyWhenThePidCannotBeTrusted) {
     });
     EXPECT_EQ(info.title, "Fenster");
     EXPECT_EQ(info.process, "");
+    EXPECT_FALSE(info.own);
   }
 }
 

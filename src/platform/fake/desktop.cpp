@@ -13,9 +13,25 @@ uint32_t FakeDesktop::IdleMs() {
   return idleMs_;
 }
 
-void FakeDesktop::SetWindow(std::string title, std::string process) {
+void FakeDesktop::SetWindow(std::string title, std::string process, bool own) {
   std::lock_guard lk(mu_);
-  window_ = WindowInfo{std::move(title), std::move(process)};
+  window_ = WindowInfo{std::move(title), std::move(process), own};
+}
+
+std::string FakeDesktop::AccessibleTitle(const WindowInfo&) {
+  std::lock_guard lk(mu_);
+  ++accessibleCalls_;
+  return accessible_;
+}
+
+void FakeDesktop::SetAccessibleTitle(std::string name) {
+  std::lock_guard lk(mu_);
+  accessible_ = std::move(name);
+}
+
+int FakeDesktop::AccessibleTitleCalls() {
+  std::lock_guard lk(mu_);
+  return accessibleCalls_;
 }
 
 void FakeDesktop::SetIdleMs(uint32_t ms) {

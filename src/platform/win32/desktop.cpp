@@ -25,6 +25,8 @@ class Win32Desktop final : public Desktop {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     if (pid == 0) return info;
+    info.own = pid == GetCurrentProcessId();
+    info.pid = pid;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process) return info;
     DWORD size = kTextUnits;

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "platform/convert.h"
 #include "platform/desktop.h"
+#include "platform/x11/accessible.h"
 #include "platform/x11/xlib.h"
 
 namespace kestrune::platform::x11 {
@@ -86,9 +87,13 @@ class X11Desktop final : public Desktop {
     if (pid && !pid->empty() && onThisMachine(w)) {
       const long p = asLong(*pid);
       if (p > 0 && p <= INT_MAX) info.process = processName(static_cast<pid_t>(p));
+      info.own = p == getpid();
+      info.pid = p;
     }
     return info;
   }
+
+  std::string AccessibleTitle(const WindowInfo& w) override { return a11y_.ActiveFrameName(w.pid, w.title); }
 
   uint32_t IdleMs() override {
     if (!saver_ || !XScreenSaverQueryInfo(dpy_, DefaultRootWindow(dpy_), saver_)) return 0;
@@ -163,6 +168,7 @@ class X11Desktop final : public Desktop {
   Atom activeAtom_ = None, nameAtom_ = None, utf8Atom_ = None, pidAtom_ = None;
   XScreenSaverInfo* saver_ = nullptr;
   std::string host_;
+  Accessibility a11y_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Drawing the privacy view in the look of the settings form: two list
-// editors, the private-window check box, the storage limit, the foreground
-// line with its button, the red error line and "Speichern".
+// editors, the private-window check box with the browsers it knows, the
+// storage limit, the foreground line with its button, the red error line
+// and "Speichern".
 #include <imgui.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 namespace kestrune::ui {
 
 namespace {
+constexpr const char* kPrivateBrowsers = "Erkannt: Firefox, Chrome, Chromium, Edge, Brave, Opera und Vivaldi";
 
 // The recognition check box (saved with "Speichern") and the deletion of the
 // recognised text with its question.
@@ -54,7 +56,7 @@ void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::func
   const float ls = lineHeight(f, TextSize::Small);
   const float errH = s.errMsg.empty() ? 0 : ls;
   const auto c = column(all, {rigid(listH), rigid(f.dp(10)), rigid(listH), rigid(f.dp(14)), rigid(f.dp(30)),
-                              rigid(f.dp(14)), rigid(formFieldHeight(f)), rigid(f.dp(18)), rigid(ls), rigid(f.dp(8)),
+                              rigid(ls + f.dp(14)), rigid(formFieldHeight(f)), rigid(f.dp(18)), rigid(ls), rigid(f.dp(8)),
                               rigid(buttonHeight(f)), rigid(f.dp(14)), rigid(f.dp(30)), rigid(f.dp(6)),
                               rigid(buttonHeight(f)), rigid(f.dp(8)), rigid(errH), flexed(), rigid(buttonHeight(f))});
   f.draw->PushClipRect(ImVec2(all.x, all.y), ImVec2(all.right(), all.bottom()), true);
@@ -62,6 +64,8 @@ void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::func
   formTextArea(f, c[2], "Fenstertitel mit diesen Texten nicht aufnehmen (einer pro Zeile)", "##excludeTitles",
                s.titles);
   formCheckBox(f, c[4], "Private Browserfenster nicht aufnehmen", s.privateWindows);
+  // Which browsers' private windows are told apart (Chromium's on Linux through its accessible name).
+  textLeft(f, TextSize::Small, palette::text, Box{c[5].x, c[5].y, c[5].w, ls}, kPrivateBrowsers);
   formField(f, c[6], "Speicherlimit in GB (0 = aus)", "##storageLimit", s.storageLimit, filter::decimal);
   const std::string fg = foregroundLine(s);
   NeedGlyphs(fg);
