@@ -62,6 +62,9 @@ Result<std::unique_ptr<Engine>> Engine::Start(const std::vector<std::string>& la
     return fail(fmt::format("texterkennung: sprachdaten {} nicht gefunden", langs), ErrorKind::NotFound);
   // Regions are lines and blocks of lines cut from a screen, not pages.
   TessBaseAPISetPageSegMode(impl->api, tesseract::PSM_SINGLE_BLOCK);
+  // Dark regions come inverted already; the library's own second try of
+  // every unsure line inverted would double the work on them.
+  TessBaseAPISetVariable(impl->api, "tessedit_do_invert", "0");
   return std::unique_ptr<Engine>(new Engine(std::move(impl)));
 }
 
