@@ -44,8 +44,10 @@ inline constexpr auto kFilteredQueryText =
     join(kListSelect, " WHERE s.window_title LIKE ? OR s.process_name LIKE ?", " ORDER BY s.captured_at ASC");
 inline constexpr std::string_view kFilteredQuery = kFilteredQueryText.view();
 
+// The shots after a bound in the order they were taken, for the per-process
+// counts and the time until each shot's successor in its session.
 inline constexpr std::string_view kProcessStatsQuery =
-    "SELECT process_name, COUNT(*) AS cnt FROM screenshots WHERE captured_at > ?"
-    " GROUP BY process_name ORDER BY cnt DESC LIMIT 30";
+    "SELECT session_id, captured_at, process_name FROM screenshots WHERE captured_at > ?"
+    " ORDER BY captured_at, id";
 
 }  // namespace kestrune::db::detail
