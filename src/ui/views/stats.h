@@ -2,6 +2,7 @@
 // counts, estimated screen time and bars relative to the first row.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct statsState {
   // runs queues one more load that starts when it ends.
   Job<Result<std::vector<db::ProcessStat>>> job;
   bool reloadAfterJob = false;
+  // The database's change counts of the last load, and when it started.
+  db::ChangeCounts seen;
+  std::chrono::steady_clock::time_point lastLoad{};
 };
 
 statsState newStatsState();
@@ -46,12 +50,18 @@ void load(statsState& s);
 // tells whether it did.
 void startLoad(statsState& s);
 bool pollLoad(statsState& s);
+// Loads again when shots were deleted, or were added and the last load is
+// at least `interval` old; true when a load started.
+bool followStats(statsState& s, std::chrono::steady_clock::time_point now, std::chrono::nanoseconds interval);
 // The period and refresh clicks of the last frame.
 void handleStatsClicks(statsState& s);
 
 std::string formatDuration(int64_t seconds);
-// "%d  %s": the count and its estimated screen time at the interval.
-std::string countText(int64_t count, int64_t intervalSeconds);
+// The longest time one shot counts for: the idle time-out, or 5 minutes
+// when it is off.
+std::chrono::milliseconds gapCap(int64_t idleTimeoutMinutes);
+// "%d  %s": the count and its screen time.
+std::string countText(int64_t count, int64_t seconds);
 // The bar's width in whole pixels, at least 2.
 float barWidth(int64_t count, int64_t maxCount, float innerWidth);
 Color barColor(size_t row);
