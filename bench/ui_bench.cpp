@@ -186,16 +186,17 @@ void listFigures(int rows) {
   }
   const double refSearch =
       bareList(dir, " WHERE s.window_title LIKE '%Woche%' OR s.process_name LIKE '%Woche%'");
-  double worst = 0;
+  double worst = 0, back = 0;
   for (const char* q : {"Woch", "Woc", "Wo", "W", ""}) {
     g.searchText = q;
     auto t = Clock::now();
     ui::applySearch(g);
     worst = std::max(worst, msSince(t));
+    back = msSince(t);
   }
-  std::printf("search keystroke:   %8.1f ms (narrow), %.1f ms worst (back to the full list)   bare LIKE %6.1f ms"
-              "   RATIO %.2f\n",
-              search, worst, refSearch, refSearch / search);
+  std::printf("search keystroke:   %8.1f ms (narrow), %.1f ms worst   bare LIKE %6.1f ms   RATIO %.2f\n", search,
+              worst, refSearch, refSearch / search);
+  std::printf("back to full list:  %8.1f ms   full list read %6.1f ms   RATIO %.2f\n", back, best, best / back);
 
   // A playback step without the decode: the blob read and the day's shots.
   g.searchText = "";

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <limits>
 
+#include <fmt/format.h>
+
 namespace kestrune::capture {
 
 namespace {
@@ -49,5 +51,22 @@ bool inSchedule(const config::Config& c, TimePoint now) {
 }
 
 bool inSchedule(const config::Config& c) { return inSchedule(c, NowMs()); }
+
+std::string nextScheduleStart(const config::Config& c, TimePoint now) {
+  static constexpr const char* kDayNames[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+  const int from = parseHHMM(c.ScheduleFrom), to = parseHHMM(c.ScheduleTo);
+  if (from >= to || from < 0 || from >= 24 * 60) return "";
+  const LocalTime lt = ToLocal(now);
+  const int minute = lt.hour * 60 + lt.minute;
+  for (int ahead = 0; ahead <= 7; ++ahead) {
+    // Noon keeps a day with a clock change inside its own date.
+    const LocalTime day = ToLocal(LocalMidnight(lt.year, lt.month, lt.day + ahead) + std::chrono::hours(12));
+    if (std::find(c.ScheduleDays.begin(), c.ScheduleDays.end(), day.weekday) == c.ScheduleDays.end()) continue;
+    if (ahead == 0 && minute >= from) continue;  // today's window is running or over
+    const std::string clock = fmt::format("{:02d}:{:02d}", from / 60, from % 60);
+    return ahead == 0 ? clock : fmt::format("{} {}", kDayNames[day.weekday], clock);
+  }
+  return "";
+}
 
 }  // namespace kestrune::capture

@@ -31,6 +31,9 @@ struct Screenshot {
 struct ProcessStat {
   std::string ProcessName;
   int64_t Count = 0;
+  // Screen time: each shot counts until the next shot of its session, at
+  // most the cap ProcessStats is given; a session's last shot counts nothing.
+  int64_t Seconds = 0;
 };
 
 struct Totals {
@@ -73,8 +76,24 @@ using ListVisitor = std::function<void(const Screenshot&)>;
 Status ListEach(const std::string& search, const ListVisitor& visit);
 // Fails with kind NoRows when no row has the id.
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id);
-Result<std::vector<ProcessStat>> ProcessStats(TimePoint since);
+// The 30 processes with the most shots after `since`, most first (equal
+// counts by name), with their screen time; `gapCap` bounds the time one shot
+// counts for (the idle time-out: a longer gap was time away).
+inline constexpr size_t kProcessStatsRows = 30;
+Result<std::vector<ProcessStat>> ProcessStats(TimePoint since, std::chrono::milliseconds gapCap);
 Result<Totals> Stats();
 void Close();
+
+// How many rows this process has inserted and deleted since it started: a
+// view compares them with what it last showed to know it is stale.
+struct ChangeCounts {
+  uint64_t inserted = 0;
+  uint64_t deleted = 0;
+  bool operator==(const ChangeCounts&) const = default;
+};
+ChangeCounts Changes();
+// Called after rows were inserted or deleted, on the thread that changed
+// them and without the connection held (an open window wakes up to follow).
+void SetChangeHook(std::function<void()> hook);
 
 }  // namespace kestrune::db

@@ -76,6 +76,11 @@ std::string filePath();
 // into it, closes the connection, moves the copy over the file and opens it.
 Status adoptCompacted(Locked locked, const std::string& compacted);
 
+// Counts committed inserts or deletions for Changes and calls the change
+// hook; call without the connection.
+void noteInserted(uint64_t n);
+void noteDeleted(uint64_t n);
+
 // The statement that removes sessions left without screenshots.
 Status deleteOrphanedSessions(sqlite::Connection& conn);
 

@@ -71,8 +71,10 @@ std::string FtsQuery(std::string_view folded);
 // Registers kestrune_contains on a connection; SQLite's result code.
 int registerSearchFunctions(sqlite3* db);
 
+// The shots after a bound in the order they were taken, for the per-process
+// counts and the time until each shot's successor in its session.
 inline constexpr std::string_view kProcessStatsQuery =
-    "SELECT process_name, COUNT(*) AS cnt FROM screenshots WHERE captured_at > ?"
-    " GROUP BY process_name ORDER BY cnt DESC LIMIT 30";
+    "SELECT session_id, captured_at, process_name FROM screenshots WHERE captured_at > ?"
+    " ORDER BY captured_at, id";
 
 }  // namespace kestrune::db::detail

@@ -1,5 +1,7 @@
 #include "db/retention.h"
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +101,7 @@ Result<int64_t> deleteBatch(const std::string& select, const std::vector<int64_t
     if (auto s = deleteIds(locked->conn, *ids); !s) return fail(s.error());
     n = static_cast<int64_t>(ids->size());
   }
+  detail::noteDeleted(static_cast<uint64_t>(n));
   if (bulkHook()) bulkHook()();
   return n;
 }
@@ -114,12 +117,15 @@ Result<int64_t> finishBulk(int64_t deleted, const Status& status) {
 // Deletes the rows matching `where` in batches, each its own transaction,
 // and gives the connection back between them, so that the capture loop's
 // inserts never wait for more than one batch. Rows stored after the start
-// are left alone, as one statement would have left them. Tidies the emptied
-// sessions and empties the write-ahead log after the last batch.
-Result<int64_t> deleteWhere(std::string_view where, std::vector<int64_t> bounds) {
+// (or after maxId when given) are left alone, as one statement would have
+// left them. Tidies the emptied sessions and empties the write-ahead log
+// after the last batch.
+Result<int64_t> deleteWhere(std::string_view where, std::vector<int64_t> bounds,
+                            std::optional<int64_t> maxId = std::nullopt, const BulkProgress& progress = {}) {
   std::lock_guard bulk(detail::bulkMutex());
   auto lastId = newestId();
   if (!lastId) return fail(lastId.error());
+  if (maxId) *lastId = std::min(*lastId, *maxId);
   const std::string select =
       fmt::format("SELECT id, {} FROM screenshots WHERE {} AND id <= ? ORDER BY captured_at LIMIT ?", kRowBytes, where);
   int64_t deleted = 0;
@@ -129,6 +135,7 @@ Result<int64_t> deleteWhere(std::string_view where, std::vector<int64_t> bounds)
     if (!n) status = fail(n.error());
     if (!n || *n == 0) break;
     deleted += *n;
+    if (progress) progress(deleted, false);
   }
   return finishBulk(deleted, status);
 }
@@ -170,12 +177,13 @@ size_t OldestToDelete(std::span<const int64_t> sizes, int64_t bytes, int64_t tar
   return n;
 }
 
+namespace {
+
 // Like the other bulk deletions, but the rows are chosen as it goes: each
 // batch is the oldest rows that existed at the start, cut where the total
 // reaches the target. The totals are the running ones the triggers keep,
 // the text's included.
-Result<int64_t> TrimToBudget(int64_t limitBytes, std::stop_token stop) {
-  if (limitBytes <= 0) return 0;
+Result<int64_t> trimBatches(int64_t limitBytes, std::stop_token stop) {
   std::lock_guard bulk(detail::bulkMutex());
   auto lastId = newestId();
   if (!lastId) return fail(lastId.error());
@@ -200,6 +208,58 @@ Result<int64_t> TrimToBudget(int64_t limitBytes, std::stop_token stop) {
   return finishBulk(deleted, status);
 }
 
+}  // namespace
+
+Result<int64_t> TrimToBudget(int64_t limitBytes, std::stop_token stop) {
+  if (limitBytes <= 0) return 0;
+  auto n = trimBatches(limitBytes, stop);
+  if (!n || *n == 0 || stop.stop_requested()) return n;
+  // Without the share rule of MaybeVacuum: a fifth of a file at its limit
+  // would keep the disk a quarter above the limit.
+  if (auto pages = readPageCounts(); pages && pages->freelistCount * pages->pageSize >= kVacuumMinFreeBytes) {
+    eventlog::Add("Vacuum: {}% der Datenbank frei, komprimiere...", pages->freelistCount * 100 / pages->pageCount);
+    (void)Vacuum();
+  }
+  return n;
+}
+
+Result<BudgetCut> PreviewBudget(int64_t limitBytes) {
+  BudgetCut cut;
+  if (limitBytes <= 0) return cut;
+  auto totals = Stats();
+  if (!totals) return fail(totals.error());
+  if (totals->Bytes <= limitBytes) return cut;
+  int64_t bytes = totals->Bytes;
+  const int64_t target = BudgetTarget(limitBytes);
+  // In pages of rows, giving the connection back between them.
+  int64_t afterMs = INT64_MIN, afterId = INT64_MIN;
+  while (bytes > target) {
+    auto locked = detail::acquire();
+    if (!locked) return fail(locked.error());
+    static const std::string query = fmt::format(
+        "SELECT captured_at, id, {} FROM screenshots WHERE (captured_at, id) > (?, ?) ORDER BY captured_at, id LIMIT 2048",
+        kRowBytes);
+    auto lease = locked->conn.cached(query);
+    if (!lease) return fail(lease.error());
+    sqlite::Statement& st = **lease;
+    st.bind(1, afterMs).bind(2, afterId);
+    bool any = false;
+    while (bytes > target) {
+      auto row = st.step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      any = true;
+      afterMs = st.columnInt64(0);
+      afterId = st.columnInt64(1);
+      bytes -= st.columnInt64(2);
+      if (cut.Count++ == 0) cut.OldestMs = afterMs;
+      cut.NewestMs = afterMs;
+    }
+    if (!any) break;
+  }
+  return cut;
+}
+
 Result<int64_t> Cleanup(int days) { return CleanupAt(NowMs(), days); }
 
 Result<int64_t> CleanupAt(TimePoint now, int days) {
@@ -215,21 +275,24 @@ Result<int64_t> CleanupAt(TimePoint now, int days) {
   return *n;
 }
 
-Result<Totals> CountRange(int64_t fromMs, int64_t toMs) {
+Result<RangeTotals> CountRange(int64_t fromMs, int64_t toMs) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
   auto st = locked->conn.prepare(fmt::format(
-      "SELECT COUNT(*), COALESCE(SUM({}), 0) FROM screenshots WHERE captured_at >= ? AND captured_at <= ?", kRowBytes));
+      "SELECT COUNT(*), COALESCE(SUM({}), 0), COALESCE(MAX(captured_at), 0), COALESCE(MAX(id), 0)"
+      " FROM screenshots WHERE captured_at >= ? AND captured_at <= ?",
+      kRowBytes));
   if (!st) return fail(st.error());
   st->bind(1, fromMs).bind(2, toMs);
   if (auto row = st->stepRow(); !row) return fail(row.error());
-  return Totals{st->columnInt64(0), st->columnInt64(1)};
+  return RangeTotals{st->columnInt64(0), st->columnInt64(1), st->columnInt64(2), st->columnInt64(3)};
 }
 
-Result<int64_t> DeleteRange(int64_t fromMs, int64_t toMs) {
-  auto n = deleteWhere("captured_at >= ? AND captured_at <= ?", {fromMs, toMs});
+Result<int64_t> DeleteRange(int64_t fromMs, int64_t toMs, std::optional<int64_t> maxId, const BulkProgress& progress) {
+  auto n = deleteWhere("captured_at >= ? AND captured_at <= ?", {fromMs, toMs}, maxId, progress);
   if (!n) return fail(n.error());
   if (*n > 0) {
+    if (progress) progress(*n, true);
     MaybeVacuum();
     eventlog::Add("Manuell geloescht: {} Screenshots im gewaehlten Bereich", *n);
   }

@@ -9,6 +9,9 @@
 
 #include "db/db.h"
 
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "common/file.h"
@@ -278,7 +281,45 @@ Status deleteOrphanedSessions(sqlite::Connection& conn) {
       " AND id <> (SELECT MAX(id) FROM sessions)");
 }
 
+namespace {
+struct ChangeRecord {
+  std::mutex mu;
+  ChangeCounts counts;
+  std::function<void()> hook;
+};
+ChangeRecord& changeRecord() {
+  static ChangeRecord* r = new ChangeRecord;  // outlives late export workers
+  return *r;
+}
+void noteChange(uint64_t inserted, uint64_t deleted) {
+  std::function<void()> hook;
+  {
+    ChangeRecord& r = changeRecord();
+    std::lock_guard lk(r.mu);
+    r.counts.inserted += inserted;
+    r.counts.deleted += deleted;
+    hook = r.hook;
+  }
+  if (hook) hook();
+}
+}  // namespace
+
+void noteInserted(uint64_t n) { noteChange(n, 0); }
+void noteDeleted(uint64_t n) { noteChange(0, n); }
+
 }  // namespace detail
+
+ChangeCounts Changes() {
+  detail::ChangeRecord& r = detail::changeRecord();
+  std::lock_guard lk(r.mu);
+  return r.counts;
+}
+
+void SetChangeHook(std::function<void()> hook) {
+  detail::ChangeRecord& r = detail::changeRecord();
+  std::lock_guard lk(r.mu);
+  r.hook = std::move(hook);
+}
 
 // [SECTION] Opening and closing
 
@@ -321,23 +362,28 @@ Result<int64_t> NewSession(const std::string& name) {
 }
 
 Result<int64_t> Insert(const NewScreenshot& shot) {
-  auto locked = detail::acquire();
-  if (!locked) return fail(locked.error());
-  auto lease = locked->conn.cached(
-      "INSERT INTO screenshots (session_id, captured_at, window_title, process_name, monitor_count, width, height,"
-      " jpeg_data) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-  if (!lease) return fail(lease.error());
-  sqlite::Statement& st = **lease;
-  st.bind(1, shot.SessionID)
-      .bind(2, ToUnixMs(shot.CapturedAt))
-      .bind(3, shot.WindowTitle)
-      .bind(4, shot.ProcessName)
-      .bind(5, shot.MonitorCount)
-      .bind(6, shot.Width)
-      .bind(7, shot.Height)
-      .bindBlob(8, shot.Jpeg);
-  if (auto s = st.run(); !s) return fail(s.error());
-  return locked->conn.lastInsertId();
+  int64_t id = 0;
+  {
+    auto locked = detail::acquire();
+    if (!locked) return fail(locked.error());
+    auto lease = locked->conn.cached(
+        "INSERT INTO screenshots (session_id, captured_at, window_title, process_name, monitor_count, width, height,"
+        " jpeg_data) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!lease) return fail(lease.error());
+    sqlite::Statement& st = **lease;
+    st.bind(1, shot.SessionID)
+        .bind(2, ToUnixMs(shot.CapturedAt))
+        .bind(3, shot.WindowTitle)
+        .bind(4, shot.ProcessName)
+        .bind(5, shot.MonitorCount)
+        .bind(6, shot.Width)
+        .bind(7, shot.Height)
+        .bindBlob(8, shot.Jpeg);
+    if (auto s = st.run(); !s) return fail(s.error());
+    id = locked->conn.lastInsertId();
+  }
+  detail::noteInserted(1);
+  return id;
 }
 
 // [SECTION] Reading: lists, images, statistics
@@ -365,24 +411,50 @@ Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-Result<std::vector<ProcessStat>> ProcessStats(TimePoint since) {
-  auto locked = detail::acquire();
-  if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare(detail::kProcessStatsQuery);
-  if (!st) return fail(st.error());
-  st->bind(1, ToUnixMs(since));
-  std::vector<ProcessStat> out;
-  for (;;) {
-    auto row = st->step();
-    if (!row) return fail(row.error());
-    if (!*row) return out;
-    ProcessStat stat;
-    sqlite::RowReader read(*st);
-    read.text(0, "process_name", stat.ProcessName);
-    if (!read.status()) return fail(read.status().error());
-    stat.Count = st->columnInt64(1);
-    out.push_back(std::move(stat));
+Result<std::vector<ProcessStat>> ProcessStats(TimePoint since, std::chrono::milliseconds gapCap) {
+  struct Tally {
+    int64_t count = 0;
+    int64_t ms = 0;
+  };
+  std::unordered_map<std::string, Tally> byName;
+  // Per session: its latest shot so far and the process that shot counts for.
+  std::unordered_map<int64_t, std::pair<int64_t, Tally*>> lastOf;
+  {
+    auto locked = detail::acquire();
+    if (!locked) return fail(locked.error());
+    auto st = locked->conn.prepare(detail::kProcessStatsQuery);
+    if (!st) return fail(st.error());
+    st->bind(1, ToUnixMs(since));
+    std::string name;
+    for (;;) {
+      auto row = st->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      sqlite::RowReader read(*st);
+      int64_t sid = 0, at = 0;
+      read.integer(0, "session_id", sid);
+      read.integer(1, "captured_at", at);
+      read.text(2, "process_name", name);
+      if (!read.status()) return fail(read.status().error());
+      Tally& t = byName[name];
+      ++t.count;
+      auto [it, first] = lastOf.try_emplace(sid, at, &t);
+      if (!first) {
+        it->second.second->ms += std::min(at - it->second.first, static_cast<int64_t>(gapCap.count()));
+        it->second = {at, &t};
+      }
+    }
   }
+  std::vector<ProcessStat> out;
+  out.reserve(byName.size());
+  for (auto& [name, t] : byName) out.push_back({name, t.count, t.ms / 1000});
+  const auto before = [](const ProcessStat& a, const ProcessStat& b) {
+    return a.Count != b.Count ? a.Count > b.Count : a.ProcessName < b.ProcessName;
+  };
+  const size_t keep = std::min(out.size(), kProcessStatsRows);
+  std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(keep), out.end(), before);
+  out.resize(keep);
+  return out;
 }
 
 Result<Totals> Stats() {

@@ -185,7 +185,10 @@ Outcome<EntryResult> writeEntry(archive* a, const db::Screenshot& shot) {
   archive_entry_set_filetype(e.get(), AE_IFREG);
   archive_entry_set_perm(e.get(), 0600);
   archive_entry_set_size(e.get(), static_cast<la_int64_t>(jpeg->size()));
-  // No time is set: the entry carries the format's earliest date.
+  // The capture time, so that extracted files sort and show as they were
+  // taken; the writer stores it as local time (and UTC in an extra field).
+  const int64_t ms = ToUnixMs(shot.CapturedAt);
+  archive_entry_set_mtime(e.get(), static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L);
   const int rc = archive_write_header(a, e.get());
   if (rc == ARCHIVE_FATAL) return abort(Stop::Write, archiveError(a));
   if (rc < ARCHIVE_WARN) return EntryResult::Skipped;
@@ -201,12 +204,20 @@ Outcome<EntryResult> writeEntry(archive* a, const db::Screenshot& shot) {
 }
 
 // Writes every entry and the central directory; the count of entries.
-Outcome<int64_t> writeArchive(file::File& out, const std::vector<db::Screenshot>& shots) {
+Outcome<int64_t> writeArchive(file::File& out, const std::vector<db::Screenshot>& shots, const Watch& watch) {
   Sink sink{out, std::nullopt};
   auto a = startWriter(sink, shots.size());
   if (!a) return abort(Stop::Write, a.error());
   int64_t exported = 0;
+  const auto total = static_cast<int64_t>(shots.size());
+  int64_t shownPercent = -1;
+  int64_t seen = 0;
   for (const auto& shot : shots) {
+    if (watch.progress && seen * 100 / total != shownPercent) {
+      shownPercent = seen * 100 / total;
+      watch.progress(seen, total);
+    }
+    ++seen;
     if (workers().cancelled.load()) return abort(Stop::Cancelled, Error("Programm wird beendet"));
     auto r = writeEntry(a->get(), shot);
     if (!r) return std::unexpected(r.error());
@@ -246,7 +257,9 @@ std::string entryName(const db::Screenshot& shot) {
 
 // [SECTION] The export and its control
 
-Result<std::string> exportAll(const std::string& outputDir) {
+namespace {
+
+Result<std::string> runExport(const std::string& outputDir, const Watch& watch) {
   WorkerScope scope;  // CancelAll waits for it
   if (workers().cancelled.load()) return fail("Programm wird beendet");
   const std::string stamp = FormatSessionName(NowMs());
@@ -267,7 +280,7 @@ Result<std::string> exportAll(const std::string& outputDir) {
   }
 
   const std::string part = out->Path();
-  auto written = writeArchive(*out, *shots);
+  auto written = writeArchive(*out, *shots, watch);
   const Status closed = out->Close();
   if (written && !closed) written = abort(Stop::Write, closed.error());
   std::string published;
@@ -300,8 +313,16 @@ Result<std::string> exportAll(const std::string& outputDir) {
   return published;
 }
 
-void ZIPAll(const std::string& outputDir) {
-  std::thread([outputDir] { (void)exportAll(outputDir); }).detach();
+}  // namespace
+
+Result<std::string> exportAll(const std::string& outputDir, const Watch& watch) {
+  auto r = runExport(outputDir, watch);
+  if (watch.done) watch.done(r);
+  return r;
+}
+
+void ZIPAll(const std::string& outputDir, Watch watch) {
+  std::thread([outputDir, watch = std::move(watch)] { (void)exportAll(outputDir, watch); }).detach();
 }
 
 void CancelAll() {

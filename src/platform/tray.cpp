@@ -39,6 +39,7 @@ std::vector<Record> items;
 std::string tooltip;
 std::string title = "Kestrune";
 std::string iconName;
+std::string lastNotice;
 Callbacks callbacks;
 Phase phase = Phase::Idle;
 std::condition_variable phaseCv;
@@ -236,6 +237,14 @@ void SetTitle(std::string text) {
   backend::Post(backend::TooltipChanged);
 }
 
+void Notify(std::string t, std::string text) {
+  {
+    std::lock_guard lk(mu);
+    lastNotice = t + ": " + text;
+  }
+  backend::Post([t = std::move(t), text = std::move(text)] { backend::ShowNotice(t, text); });
+}
+
 Item* AddMenuItem(std::string t, std::string /*tooltip: menus show none*/) {
   const int id = addRecord(std::move(t), false);
   backend::Post([id] { backend::ItemAdded(id); });
@@ -289,6 +298,11 @@ std::string Tooltip() {
 std::string IconName() {
   std::lock_guard lk(mu);
   return iconName;
+}
+
+std::string LastNotice() {
+  std::lock_guard lk(mu);
+  return lastNotice;
 }
 
 }  // namespace kestrune::platform::tray

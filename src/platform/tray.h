@@ -78,6 +78,10 @@ Status Run(Callbacks callbacks);
 void SetIcon(const Icon& icon);
 void SetTooltip(std::string text);
 void SetTitle(std::string text);
+// A passing message beside the icon: a balloon of the icon on Windows, a
+// desktop notification (org.freedesktop.Notifications on the session bus)
+// on Linux. Nothing shows where the desktop has no such service.
+void Notify(std::string title, std::string text);
 // Appends an entry; the tooltip is kept for platforms that show one.
 Item* AddMenuItem(std::string title, std::string tooltip);
 void AddSeparator();
@@ -88,5 +92,7 @@ void Quit();
 // What the service shows now, for tests and diagnostics.
 std::string Tooltip();
 std::string IconName();
+// The last Notify, as "title: text"; empty before the first.
+std::string LastNotice();
 
 }  // namespace kestrune::platform::tray

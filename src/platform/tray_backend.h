@@ -58,6 +58,7 @@ void ItemAdded(int id);
 void ItemChanged(int id);
 void TooltipChanged();
 void IconChanged(const Icon& icon);
+void ShowNotice(const std::string& title, const std::string& text);
 // Quit: the icon goes, then (after the exit callback) the loop ends.
 void HideIcon();
 void EndLoop();

@@ -15,7 +15,21 @@ std::vector<PauseListener> listeners;
 
 std::mutex foregroundMu;
 std::string foreground;
+
+std::mutex holdMu;
+Hold hold;
 }  // namespace
+
+void SetHold(const Hold& h) {
+  Hold copy = h;
+  std::lock_guard lk(holdMu);
+  hold = std::move(copy);
+}
+
+Hold CurrentHold() {
+  std::lock_guard lk(holdMu);
+  return hold;
+}
 
 void NoteForeground(const std::string& process) {
   if (process.empty()) return;
@@ -76,6 +90,7 @@ void ResetForTest() {
     std::lock_guard lk(foregroundMu);
     foreground.clear();
   }
+  SetHold({});
   for (ChanBase* c : std::initializer_list<ChanBase*>{&PauseCh, &QuitCh, &ConfigCh, &HotkeyCh}) c->receiverBack();
   PauseCh.tryRecv();
   QuitCh.tryRecv();

@@ -30,6 +30,19 @@ bool IsPaused();
 void NoteForeground(const std::string& process);
 std::string LastForeground();
 
+// Why recording waits although it is not paused, as the capture loop last
+// saw it: no input for the idle time-out, or outside the schedule (with the
+// time it starts again, as shown: "08:00" today, else "Mo 08:00"; empty when
+// the schedule has no time left at all).
+enum class HoldKind { None, Idle, Schedule };
+struct Hold {
+  HoldKind kind = HoldKind::None;
+  std::string resumesAt;
+  bool operator==(const Hold&) const = default;
+};
+void SetHold(const Hold& h);
+Hold CurrentHold();
+
 inline Chan<Signal> PauseCh;
 inline Chan<Signal> QuitCh;
 inline Chan<config::Config> ConfigCh;

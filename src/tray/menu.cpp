@@ -1,5 +1,6 @@
 #include "tray/menu.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -14,16 +15,44 @@ std::string statusTitle(int64_t stored, bool paused) {
   return fmt::format("{} Screenshots aufgenommen", stored);
 }
 
-std::string tooltipText(const db::Totals& totals) {
-  return fmt::format("{} - {} Screenshots | DB: {}", kProduct, totals.Count, FormatBytes(totals.Bytes));
+std::string tooltipText(const db::Totals& totals, const state::Hold& hold, int exportPercent) {
+  std::string tip = fmt::format("{} - {} Screenshots | DB: {}", kProduct, totals.Count, FormatBytes(totals.Bytes));
+  switch (hold.kind) {
+    case state::HoldKind::Idle:
+      tip += " | inaktiv";
+      break;
+    case state::HoldKind::Schedule:
+      tip += hold.resumesAt.empty() ? std::string(" | Zeitplan: keine Aufnahmezeit")
+                                    : fmt::format(" | Zeitplan: Aufnahme ab {}", hold.resumesAt);
+      break;
+    case state::HoldKind::None:
+      break;
+  }
+  if (exportPercent >= 0) tip += fmt::format(" | ZIP-Export {} %", exportPercent);
+  return tip;
+}
+
+int exportPercent(int64_t written, int64_t total) {
+  if (total <= 0) return 0;
+  return static_cast<int>(std::clamp<int64_t>(written * 100 / total, 0, 100));
+}
+
+std::string exportItemTitle(int percent) {
+  if (percent < 0) return "ZIP exportieren";
+  return fmt::format("ZIP-Export laeuft: {} %", percent);
+}
+
+std::pair<std::string, std::string> exportNotice(const Result<std::string>& outcome) {
+  if (outcome) return {"ZIP-Export fertig", "Archiv gespeichert: " + *outcome};
+  return {"ZIP-Export fehlgeschlagen", outcome.error().text()};
 }
 
 std::string pausedTooltip() { return std::string(kProduct) + " - Pausiert"; }
 
 void showCounts(const db::Totals& totals, const std::function<bool()>& paused,
-                const std::function<void(std::string)>& setTooltip) {
+                const std::function<void(std::string)>& setTooltip, const state::Hold& hold, int exportPercent) {
   if (paused()) return;
-  setTooltip(tooltipText(totals));
+  setTooltip(tooltipText(totals, hold, exportPercent));
   if (paused()) setTooltip(pausedTooltip());
 }
 

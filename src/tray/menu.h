@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "common/chan.h"
 #include "db/db.h"
+#include "state/state.h"
 
 namespace kestrune::tray {
 
@@ -16,8 +18,17 @@ inline constexpr const char* kProduct = "Kestrune";
 
 // The status line for the capture loop's report.
 std::string statusTitle(int64_t stored, bool paused);
-// The icon's tooltip while recording runs.
-std::string tooltipText(const db::Totals& totals);
+// The icon's tooltip while recording runs; while it waits for input or for
+// the schedule, the reason follows ("... | inaktiv"), and while a ZIP export
+// runs, how far it got (exportPercent 0-100; below 0 when none runs).
+std::string tooltipText(const db::Totals& totals, const state::Hold& hold = {}, int exportPercent = -1);
+
+// A running ZIP export: its share done, and the export entry's title.
+int exportPercent(int64_t written, int64_t total);
+std::string exportItemTitle(int percent);
+// What the user is told when an export has ended: a title and the
+// archive's full path, or why it failed.
+std::pair<std::string, std::string> exportNotice(const Result<std::string>& outcome);
 
 // The icon's tooltip while recording is paused.
 std::string pausedTooltip();
@@ -28,7 +39,8 @@ std::string pausedTooltip();
 // so looking at it again after setting the counts puts the paused text back
 // whenever the counts could have overwritten it.
 void showCounts(const db::Totals& totals, const std::function<bool()>& paused,
-                const std::function<void(std::string)>& setTooltip);
+                const std::function<void(std::string)>& setTooltip, const state::Hold& hold = {},
+                int exportPercent = -1);
 
 // The dispatcher's event sources, in this order; Count is their number, not
 // an event.

@@ -27,14 +27,41 @@ capture::Listeners captureListeners;
 
 // Set once by OnReady, read by ShowPaused from any thread.
 std::atomic<service::Item*> pauseItem{nullptr};
+std::atomic<service::Item*> zipItem{nullptr};
+// How far the running ZIP export got, in per cent; -1 while none runs.
+std::atomic<int> exportShown{-1};
+
+void showTooltip() {
+  // A failed query shows as an empty database, as the tooltip has no room
+  // for an error.
+  auto totals = db::Stats();
+  showCounts(totals ? *totals : db::Totals{}, state::IsPaused, service::SetTooltip, state::CurrentHold(),
+             exportShown.load());
+}
 
 void onStatus(service::Item* status, int64_t stored, bool paused) {
   status->SetTitle(statusTitle(stored, paused));
   if (paused) return;
-  // A failed query shows as an empty database, as the tooltip has no room
-  // for an error.
-  auto totals = db::Stats();
-  showCounts(totals ? *totals : db::Totals{}, state::IsPaused, service::SetTooltip);
+  showTooltip();
+}
+
+// The export's progress in the tooltip and the menu, and its end as a
+// notice with the archive's path.
+void showExport(int percent) {
+  exportShown.store(percent);
+  if (service::Item* item = zipItem.load()) item->SetTitle(exportItemTitle(percent));
+  showTooltip();
+}
+
+void startExport() {
+  zipexport::ZIPAll(state::Config().OutputDir,
+                    {.progress = [](int64_t written, int64_t total) { showExport(exportPercent(written, total)); },
+                     .done =
+                         [](const Result<std::string>& outcome) {
+                           showExport(-1);
+                           auto [title, text] = exportNotice(outcome);
+                           service::Notify(std::move(title), std::move(text));
+                         }});
 }
 
 void runCapture(service::Item* status) {
@@ -63,7 +90,7 @@ bool act(Event e) {
       state::TogglePause();
       break;
     case Event::Zip:
-      zipexport::ZIPAll(state::Config().OutputDir);
+      startExport();
       break;
     case Event::Quit:
       Quit();
@@ -94,7 +121,8 @@ void OnReady() {
   service::Item* pause = service::AddMenuItem("Pausieren", "");
   pauseItem.store(pause);
   service::AddSeparator();
-  service::Item* zip = service::AddMenuItem("ZIP exportieren", "");
+  service::Item* zip = service::AddMenuItem(exportItemTitle(-1), "");
+  zipItem.store(zip);
   service::AddSeparator();
   service::Item* quit = service::AddMenuItem("Beenden", "");
 

@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/chan.h"
@@ -28,6 +29,8 @@
 #include "state/state.h"
 #include "ui/fonts.h"
 #include "ui/native.h"
+#include "ui/place.h"
+#include "ui/record.h"
 #include "ui/texture.h"
 #include "ui/trace.h"
 #include "ui/views/gallery_view.h"
@@ -138,8 +141,11 @@ void drawRecordControl(Frame& f, const Box& b) {
   const float ls = lineHeight(f, TextSize::Small);
   const auto parts = column(in, {rigid(ls), rigid(f.dp(8)), rigid(buttonHeight(f))});
   const Box& status = parts[0];
-  fillCircle(f, status.x + f.dp(4.5f), status.y + status.h / 2, f.dp(9), paused ? palette::paused : palette::recording);
-  text(f, TextSize::Small, palette::status, status.x + f.dp(17), status.y, paused ? "Pausiert" : "Aufnahme aktiv");
+  const std::string shown = recordStatusText(paused, state::CurrentHold());
+  const bool recording = shown == "Aufnahme aktiv";
+  fillCircle(f, status.x + f.dp(4.5f), status.y + status.h / 2, f.dp(9), recording ? palette::recording : palette::paused);
+  text(f, TextSize::Small, palette::status, status.x + f.dp(17), status.y, shown);
+  Trace("recordStatus", shown, status);
   if (buttonAs(f, "pause", paused ? "Fortsetzen" : "Pausieren", parts[2],
                paused ? palette::resumeButton : palette::pauseButton)) {
     state::TogglePause();
@@ -278,10 +284,26 @@ void setPhase(Phase p, GLFWwindow* w) {
   s.window = w;
 }
 
+// New shots are taken into the views at most once per capture interval.
+Nanos followInterval() {
+  return std::chrono::seconds(std::max<int64_t>(state::Config().IntervalSeconds, 1));
+}
+
+// The views follow the database: the database's change hook wakes the loop.
+void followDatabase(mainWindowState& st) {
+  const auto now = SteadyClock::now();
+  followChanges(st.gallery, now, followInterval());
+  followStats(st.stats, now, followInterval());
+  followTotals(st.vacuum);
+}
+
 // How long the loop may sleep: until the next playback step, a little for
-// a running ripple, or until an event.
+// a running ripple, new shots the views wait to take in, or until an event.
 double waitSeconds(const mainWindowState& st, const Frame& f) {
   if (f.animating) return 1.0 / 60;
+  if (auto due = followDue(st.gallery, SteadyClock::now(), followInterval())) {
+    return std::chrono::duration<double>(*due).count() + 0.001;
+  }
   // The log panel follows new entries.
   if (st.activeView == View::Logs) return std::chrono::duration<double>(kLogRedraw).count();
   if (st.activeView == View::Gallery && st.gallery.playing && !st.gallery.entries.empty()) {
@@ -321,7 +343,15 @@ void runMainWindow(View view) {
   // scale. No multisampling: software renderers then draw nothing.
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   glfwWindowHint(GLFW_SAMPLES, 0);
-  GLFWwindow* window = glfwCreateWindow(1200, 760, "Kestrune", nullptr, nullptr);
+  // The place and size of the last opening, in pixels as they were: not
+  // scaled again, and the window shown only once it stands there.
+  const std::optional<WindowPlace> place = LoadPlace(kPlaceFile);
+  if (place) {
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_FALSE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  }
+  GLFWwindow* window =
+      glfwCreateWindow(place ? place->w : 1200, place ? place->h : 760, "Kestrune", nullptr, nullptr);
   if (window == nullptr) {
     glfwTerminate();
     building.wait();
@@ -339,6 +369,15 @@ void runMainWindow(View view) {
   float sy = 1;
   glfwGetWindowContentScale(window, &lp.scale, &sy);
   if (lp.scale <= 0) lp.scale = 1;
+  // Below this size the controls would overlap.
+  const int minW = static_cast<int>(kMinWindowWidthDp * lp.scale), minH = static_cast<int>(kMinWindowHeightDp * lp.scale);
+  glfwSetWindowSizeLimits(window, minW, minH, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  if (place) {
+    const WindowPlace p = atLeast(*place, minW, minH);
+    glfwSetWindowSize(window, p.w, p.h);
+    glfwSetWindowPos(window, p.x, p.y);
+    glfwShowWindow(window);
+  }
   loop = &lp;
   installCallbacks(window);
 
@@ -357,6 +396,7 @@ void runMainWindow(View view) {
   std::unique_ptr<mainWindowState> st = building.get();
 
   setPhase(Phase::Open, window);
+  db::SetChangeHook(Invalidate);
 
   int extraFrames = 2;
   // A window destroyed or a connection lost from outside is a closed window.
@@ -391,9 +431,17 @@ void runMainWindow(View view) {
     } else if (extraFrames > 0) {
       --extraFrames;
     }
+    followDatabase(*st);
     renderFrame(lp, *st);
   }
 
+  db::SetChangeHook({});
+  {
+    WindowPlace p;
+    glfwGetWindowPos(window, &p.x, &p.y);
+    glfwGetWindowSize(window, &p.w, &p.h);
+    if (p.w > 0 && p.h > 0 && !SavePlace(kPlaceFile, p)) eventlog::AddText("Fenster: Position nicht gespeichert");
+  }
   setPhase(Phase::Closed, nullptr);
   st->galleryGpu.tex.release();
   ImGui_ImplOpenGL3_Shutdown();

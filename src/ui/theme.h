@@ -21,6 +21,8 @@ uint32_t packed(Color c);
 // Hover and focus: one eighth toward white on dark colours, toward black on
 // light ones.
 Color hovered(Color c);
+// The contrast ratio of two opaque colours (WCAG 2: 1 to 21).
+double contrastRatio(Color a, Color b);
 
 namespace palette {
 inline constexpr Color text = rgba(0x000000FF);
@@ -51,7 +53,11 @@ inline constexpr Color overlay = {136, 136, 136, 68};
 // made for dark surfaces; text drawn straight on the white view area takes
 // these instead, or it could not be read.
 inline constexpr Color lightOnWhite = rgba(0x46464EFF);
-inline constexpr Color dimOnWhite = rgba(0x7A7A7AFF);
+inline constexpr Color dimOnWhite = rgba(0x707070FF);
+// The grey of secondary texts (#A0A0A0) and of the status text (#B4B4BE)
+// read at 2.6:1 and 2.1:1 on white: on the white view area such texts (the
+// info line, "Suche:", counts, progress) take this one, at least 4.5:1.
+inline constexpr Color secondaryOnWhite = rgba(0x666670FF);
 // Beyond the look table: single-line editors get a faint field, so they can
 // be told apart from labels on the white view area.
 inline constexpr Color editorBack = rgba(0xF0F0F3FF);

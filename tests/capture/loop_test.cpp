@@ -805,6 +805,43 @@ TEST_F(LoopTest, IdleBoundary) {
   }
 }
 
+// A wait for input or for the schedule is no pause: it is published for the
+// sidebar and the tooltip, and an idle wait is logged as it begins and ends.
+TEST_F(LoopTest, IdleAndScheduleWaitsAreShownAndIdleIsLoggedOnce) {
+  config::Config c = baseConfig();
+  c.IdleTimeoutMinutes = 5;
+  c.ChangeThreshold = 0;
+  c.ScheduleDays = {1, 2};
+  c.ScheduleFrom = "09:00";
+  c.ScheduleTo = "11:00";
+  start(c);
+  newMessages();
+  desktop.SetIdleMs(300001);
+  const size_t reports = statuses().size();
+  tickAt(2s);
+  tickAt(4s);
+  EXPECT_EQ(newMessages(), Messages{"Inaktiv: Aufnahme wartet auf Eingabe"});
+  EXPECT_EQ(state::CurrentHold(), (state::Hold{state::HoldKind::Idle, ""}));
+  EXPECT_EQ(statuses().size(), reports + 1) << "the tooltip learns of it";
+  desktop.SetIdleMs(0);
+  tickAt(6s);
+  tickAt(8s);
+  const Messages back = newMessages();
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(back[0], "Aktiv: Aufnahme laeuft wieder");
+  EXPECT_EQ(std::count(back.begin(), back.end(), "Aktiv: Aufnahme laeuft wieder"), 1);
+  EXPECT_EQ(state::CurrentHold(), state::Hold{});
+  EXPECT_EQ(rows().size(), 2u);
+
+  c.ScheduleEnabled = true;
+  ticker.Deliver(configs, c);
+  clock.Set(t0 + 1h);  // Monday 11:00: over for today
+  tickAt(10s);
+  EXPECT_EQ(state::CurrentHold(), (state::Hold{state::HoldKind::Schedule, "Di 09:00"}));
+  EXPECT_EQ(rows().size(), 2u);
+  state::SetHold({});
+}
+
 TEST_F(LoopTest, ScheduleIsJudgedByTheClock) {
   config::Config c = baseConfig();
   c.ChangeThreshold = 0;

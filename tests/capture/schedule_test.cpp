@@ -51,6 +51,27 @@ TEST(Schedule, Window) {
   for (const Case& c : cases) EXPECT_EQ(inSchedule(c.cfg, c.now), c.inside) << c.what;
 }
 
+// What the sidebar and the tooltip show while the schedule holds recording.
+TEST(Schedule, NextStart) {
+  const std::vector<int64_t> workdays{1, 2, 3, 4, 5};
+  struct Case {
+    const char* what;
+    config::Config cfg;
+    TimePoint now;
+    std::string want;
+  } cases[] = {
+      {"Monday early", window(workdays, "08:00", "18:00"), at(1, 7, 59, 59), "08:00"},
+      {"Monday evening", window(workdays, "8:5", "18:00"), at(1, 18, 0), "Di 08:05"},
+      {"Friday evening", window(workdays, "08:00", "18:00"), at(5, 19, 0), "Mo 08:00"},
+      {"Saturday", window({0}, "09:30", "10:00"), at(6, 10, 0), "So 09:30"},
+      {"one day, just past", window({1}, "09:00", "11:00"), at(1, 11, 0), "Mo 09:00"},
+      {"no days", window({}, "08:00", "18:00"), at(1, 12, 0), ""},
+      {"days out of range", window({7, -1}, "08:00", "18:00"), at(1, 12, 0), ""},
+      {"empty window", window(workdays, "08:00", "08:00"), at(1, 7, 0), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nextScheduleStart(c.cfg, c.now), c.want) << c.what;
+}
+
 TEST(Schedule, ParseHHMM) {
   struct Case {
     const char* text;

@@ -265,6 +265,7 @@ TEST(Load, Errors) {
       {"list for a text", "output_dir: [a]\n", "cannot read a list as text"},
       {"scalar for a list", "monitors: 1\n", "as a list of whole numbers"},
       {"word in a list", "schedule_days:\n  - 1\n  - mon\n", "line 3: cannot read \"mon\" as a whole number"},
+      {"weekdays as words", "schedule_days: Mo,Di\n", "cannot read \"Mo,Di\" as a list of whole numbers"},
       {"repeated key", "jpeg_quality: 10\nfoo: 1\njpeg_quality: 20\n",
        "yaml: line 3: mapping key \"jpeg_quality\" already defined at line 1"},
       {"syntax", "interval_seconds: [1,\n", "yaml: line"},

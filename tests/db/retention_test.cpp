@@ -230,6 +230,59 @@ TEST_F(DbTest, BudgetDeletesTheOldestShotsInBatches) {
   EXPECT_EQ(*TrimToBudget(0), 0);
 }
 
+// Saving a limit first tells what it would delete; the count is what the
+// deletion then takes.
+TEST_F(DbTest, BudgetPreviewCountsWhatTheTrimDeletes) {
+  const int64_t s = session("s");
+  for (int i = 0; i < 3000; ++i) insert(s, 1000 + i, "", "p", std::vector<uint8_t>(100));
+  struct Case {
+    int64_t limit, count, oldest, newest;
+  } cases[] = {{300000, 0, 0, 0}, {0, 0, 0, 0}, {200000, 1100, 1000, 2099}, {1, 3000, 1000, 3999}};
+  for (const Case& c : cases) {
+    auto cut = PreviewBudget(c.limit);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->Count, c.count) << c.limit;
+    EXPECT_EQ(cut->OldestMs, c.oldest) << c.limit;
+    EXPECT_EQ(cut->NewestMs, c.newest) << c.limit;
+  }
+  EXPECT_EQ(*TrimToBudget(200000), 1100);
+}
+
+// A budget deletion gives the file's space back, so the disk use follows the
+// limit.
+TEST_F(DbTest, BudgetDeletionCompactsTheFile) {
+  const int64_t sid = session("s");
+  const auto image = kestrune::testing::bytesFor(1, kMiB);
+  for (int i = 0; i < 100; ++i) insert(sid, 1000 + i, "", "p", image);
+  const int64_t pagesBefore = RawDb(dbPath()).num("PRAGMA page_count");
+  auto n = TrimToBudget(30 * kMiB);  // 95 %: 28 images stay, 72 go
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 72);
+  EXPECT_EQ(logMessages().back(), "Datenbank komprimiert (VACUUM)");
+  RawDb raw(dbPath());
+  EXPECT_EQ(raw.num("PRAGMA freelist_count"), 0);
+  EXPECT_LT(raw.num("PRAGMA page_count") * 100, pagesBefore * 30);
+}
+
+// A range deletion tells after each batch how far it got, then that the
+// compaction runs; the preview's newest id bounds it.
+TEST_F(DbTest, RangeDeletionReportsProgressAndKeepsToTheBound) {
+  const int64_t s = session("s");
+  for (int i = 0; i < 300; ++i) insert(s, 1000 + i, "", "p", std::vector<uint8_t>(100));
+  auto counted = CountRange(1000, 1199);
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(counted->Count, 200);
+  EXPECT_EQ(counted->NewestMs, 1199);
+  insert(s, 1100, "", "p", std::vector<uint8_t>(100));  // stored after the count, inside the range
+  std::vector<std::pair<int64_t, bool>> steps;
+  auto n = DeleteRange(1000, counted->NewestMs, counted->MaxID,
+                       [&](int64_t deleted, bool compacting) { steps.emplace_back(deleted, compacting); });
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 200);
+  EXPECT_EQ(steps, (std::vector<std::pair<int64_t, bool>>{{128, false}, {200, false}, {200, true}}));
+  EXPECT_EQ(CountRange(1000, 1199)->Count, 1) << "the shot stored after the count stays";
+}
+
 // A stop asked for between batches ends the deletion there.
 TEST_F(DbTest, BudgetStopsBetweenBatches) {
   const int64_t s = session("s");

@@ -33,7 +33,7 @@ TEST_F(DbTest, EmptyDatabaseGivesEmptyResults) {
   ASSERT_TRUE(totals);
   EXPECT_EQ(totals->Count, 0);
   EXPECT_EQ(totals->Bytes, 0);
-  auto stats = ProcessStats(FromUnixMs(0));
+  auto stats = ProcessStats(FromUnixMs(0), std::chrono::minutes(5));
   ASSERT_TRUE(stats);
   EXPECT_TRUE(stats->empty());
 }
@@ -144,9 +144,7 @@ void expectListIndexServesTheQueries(RawDb& raw) {
   for (const auto& c : cases) {
     const std::string plan = planOf(raw, c.sql);
     EXPECT_NE(plan.find(c.uses), std::string::npos) << c.name << ":\n" << plan;
-    if (c.sql != detail::kProcessStatsQuery) {
-      EXPECT_EQ(plan.find("ORDER BY"), std::string::npos) << c.name << " sorts instead of walking the index:\n" << plan;
-    }
+    EXPECT_EQ(plan.find("ORDER BY"), std::string::npos) << c.name << " sorts instead of walking the index:\n" << plan;
   }
 }
 
@@ -420,7 +418,7 @@ TEST_F(DbTest, ProcessStatsCountsAfterTheBoundTopThirty) {
   for (int j = 0; j < 50; ++j) insert(sid, 2000 + j, "", "");
   insert(sid, 999, "", "late.exe");  // exactly at the bound: not counted
 
-  auto stats = ProcessStats(FromUnixMs(999));
+  auto stats = ProcessStats(FromUnixMs(999), std::chrono::minutes(5));
   ASSERT_TRUE(stats);
   ASSERT_EQ(stats->size(), 30u);
   EXPECT_EQ((*stats)[0].ProcessName, "");
@@ -442,7 +440,7 @@ TEST(DbClosed, OperationsFailAfterClose) {
   EXPECT_FALSE(List());
   EXPECT_FALSE(ListFiltered("x"));
   EXPECT_FALSE(LoadJPEG(1));
-  EXPECT_FALSE(ProcessStats(FromUnixMs(0)));
+  EXPECT_FALSE(ProcessStats(FromUnixMs(0), std::chrono::minutes(5)));
   auto stats = Stats();
   ASSERT_FALSE(stats);
   EXPECT_EQ(stats.error().text(), "database is closed");

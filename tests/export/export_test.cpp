@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -129,19 +130,21 @@ TEST_F(ExportTest, ExportWritesEveryShotInListOrder) {
   ASSERT_EQ(info.entries.size(), 3u);
   const std::vector<std::string> names = {"2024-03-31_01-59-59_chrome.jpg", "2024-03-31_01-59-59_chrome.jpg",
                                           "2024-03-31_03-00-00_B\xc3\xbcro_1.jpg"};
+  // DOS times count in two seconds.
+  const std::vector<std::string> times = {"2024-03-31 01:59:58", "2024-03-31 01:59:58", "2024-03-31 03:00:00"};
   const std::vector<const std::vector<uint8_t>*> data = {&a, &b, &c};
   for (size_t i = 0; i < 3; ++i) {
     const auto& e = info.entries[i];
     ASSERT_EQ(e.size(), 9u);
     EXPECT_EQ(e[0], names[i]);
     EXPECT_EQ(e[1], "8");                    // deflate
-    EXPECT_EQ(e[2], "1980-01-01 00:00:00");  // the earliest date the writer can give
+    EXPECT_EQ(e[2], times[i]);  // local capture time, to the even second below
     EXPECT_EQ(e[3], i == 2 ? "utf8" : "-");
     EXPECT_EQ(e[4], "desc");                 // sizes and CRC after the data
-    // An extended-time field, if any, carries its flags byte but no time.
+    // An extended-time field, if any, carries the modification time.
     const auto ut = e[5].find("5455:");
     if (ut != std::string::npos) {
-      EXPECT_EQ(e[5].substr(ut, 7), "5455:1,") << e[5];
+      EXPECT_EQ(e[5].substr(ut, 7), "5455:5,") << e[5];
     }
     EXPECT_EQ(e[6], std::to_string(data[i]->size()));
     EXPECT_EQ(e[7], crcHex(*data[i]));
@@ -150,6 +153,31 @@ TEST_F(ExportTest, ExportWritesEveryShotInListOrder) {
   ASSERT_NE(deflatedSize(a, 1), deflatedSize(a, 9));
   EXPECT_EQ(info.entries[0][8], std::to_string(deflatedSize(a, 5)));
   EXPECT_EQ(info.entries[2][8], std::to_string(deflatedSize(c, 5)));
+}
+
+// Who started the export hears how far it got and where the archive is, or
+// why there is none.
+TEST_F(ExportTest, TheWatchHearsProgressAndTheOutcome) {
+  const int64_t sid = session("s");
+  for (int i = 0; i < 250; ++i) insert(sid, 1000 + i, "t", "p.exe");
+  std::vector<std::pair<int64_t, int64_t>> steps;
+  std::optional<Result<std::string>> outcome;
+  const Watch watch{.progress = [&](int64_t n, int64_t total) { steps.emplace_back(n, total); },
+                    .done = [&](const Result<std::string>& r) { outcome = r; }};
+  auto path = exportAll(dir_.str(), watch);
+  ASSERT_TRUE(path);
+  ASSERT_TRUE(outcome && *outcome);
+  EXPECT_EQ(**outcome, *path);
+  ASSERT_EQ(steps.size(), 100u) << "once per whole per cent";
+  EXPECT_EQ(steps.front(), (std::pair<int64_t, int64_t>{0, 250}));
+  EXPECT_EQ(steps.back(), (std::pair<int64_t, int64_t>{248, 250}));
+
+  outcome.reset();
+  ASSERT_TRUE(db::DeleteRange(0, 2000));
+  EXPECT_FALSE(exportAll(dir_.str(), watch));
+  ASSERT_TRUE(outcome);
+  ASSERT_FALSE(*outcome);
+  EXPECT_EQ(outcome->error().text(), "keine Screenshots vorhanden");
 }
 
 TEST_F(ExportTest, ExportsInTheSameSecondGetDistinctNames) {

@@ -33,6 +33,33 @@ TEST(TrayTexts, StatusLineAndTooltip) {
                        Tip{{9, 3LL << 30}, "Kestrune - 9 Screenshots | DB: 3.0 GB"}}) {
     EXPECT_EQ(tooltipText(t.totals), t.want);
   }
+  struct Held {
+    state::Hold hold;
+    const char* want;
+  };
+  for (const Held& h : {Held{{state::HoldKind::Idle, ""}, "Kestrune - 3 Screenshots | DB: 2 KB | inaktiv"},
+                        Held{{state::HoldKind::Schedule, "Mo 08:00"},
+                             "Kestrune - 3 Screenshots | DB: 2 KB | Zeitplan: Aufnahme ab Mo 08:00"},
+                        Held{{state::HoldKind::Schedule, ""}, "Kestrune - 3 Screenshots | DB: 2 KB | Zeitplan: keine Aufnahmezeit"},
+                        Held{{state::HoldKind::None, "x"}, "Kestrune - 3 Screenshots | DB: 2 KB"}}) {
+    EXPECT_EQ(tooltipText({3, 2560}, h.hold), h.want);
+  }
+  EXPECT_EQ(tooltipText({3, 2560}, {state::HoldKind::Idle, ""}, 37),
+            "Kestrune - 3 Screenshots | DB: 2 KB | inaktiv | ZIP-Export 37 %");
+}
+
+TEST(TrayTexts, ExportProgressAndNotice) {
+  EXPECT_EQ(exportPercent(0, 19015), 0);
+  EXPECT_EQ(exportPercent(7046, 19015), 37);
+  EXPECT_EQ(exportPercent(19015, 19015), 100);
+  EXPECT_EQ(exportPercent(0, 0), 0);
+  EXPECT_EQ(exportItemTitle(-1), "ZIP exportieren");
+  EXPECT_EQ(exportItemTitle(37), "ZIP-Export laeuft: 37 %");
+  EXPECT_EQ(exportNotice(std::string("/home/a/Bilder/export_2026-01-01_10-00-00.zip")),
+            (std::pair<std::string, std::string>{"ZIP-Export fertig",
+                                                 "Archiv gespeichert: /home/a/Bilder/export_2026-01-01_10-00-00.zip"}));
+  EXPECT_EQ(exportNotice(Result<std::string>(fail("Schreiben fehlgeschlagen: kein Platz"))),
+            (std::pair<std::string, std::string>{"ZIP-Export fehlgeschlagen", "Schreiben fehlgeschlagen: kein Platz"}));
 }
 
 // A pause toggle races a status report computed just before it: wherever the

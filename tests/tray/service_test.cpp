@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <future>
 
 #include "support/xdesk.h"
@@ -17,6 +19,11 @@ namespace {
 
 namespace service = platform::tray;
 using namespace kestrune::testing;
+
+std::string readText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
 
 std::string shotPath(const char* name) {
   const char* dir = std::getenv("KESTRUNE_BINARY_DIR");
@@ -84,6 +91,30 @@ TEST(TrayService, IconMenuClicksAndQuit) {
     status->SetTitle("3 Screenshots aufgenommen");
     EXPECT_EQ(status->Title(), "3 Screenshots aufgenommen");
     EXPECT_TRUE(status->Disabled());
+
+    // The notice goes to the desktop's notification service on the session
+    // bus; a monitor sees the call whether or not a service answers it.
+    const std::string calls = shotPath("tray_service_notify.txt");
+    std::optional<std::string> pid;
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+      pid = sh("dbus-monitor --session \"type='method_call',interface='org.freedesktop.Notifications'\" > " + calls +
+               " 2>&1 < /dev/null & echo $!");
+      EXPECT_TRUE(pid) << "dbus-monitor did not start";
+    }
+    if (pid) {
+      EXPECT_TRUE(eventually([&] { return !readText(calls).empty(); })) << "the monitor never started";
+    }
+    service::Notify("ZIP-Export fertig", "Archiv gespeichert: /home/a/Bilder/export_2026-01-01_10-00-00.zip");
+    if (pid) {
+      EXPECT_TRUE(eventually([&] {
+        const std::string seen = readText(calls);
+        return seen.find("member=Notify") != std::string::npos && seen.find("ZIP-Export fertig") != std::string::npos &&
+               seen.find("Archiv gespeichert: /home/a/Bilder/export_2026-01-01_10-00-00.zip") != std::string::npos;
+      })) << readText(calls);
+      sh("kill " + *pid);
+    }
+    EXPECT_EQ(service::LastNotice(),
+              "ZIP-Export fertig: Archiv gespeichert: /home/a/Bilder/export_2026-01-01_10-00-00.zip");
 
     driven = true;
     service::Quit();

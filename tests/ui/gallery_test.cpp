@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "db/retention.h"
 #include "support/tz_guard.h"
 #include "ui/uitest.h"
 #include "ui/views/gallery.h"
@@ -322,6 +323,29 @@ TEST_F(GalleryDb, SearchClampsTheSelection) {
   EXPECT_EQ(g.idx, 0) << "back to the full list at the oldest shot";
 }
 
+// Clearing the search brings back the full list kept from before it, unless
+// shots were stored or deleted meanwhile.
+TEST_F(GalleryDb, ClearingTheSearchTakesBackTheKeptFullList) {
+  galleryState g = newGalleryState();
+  g.searchText = "Word";
+  applySearch(g);
+  ASSERT_EQ(g.entries.size(), 2u);
+  db::Close();  // the full list now comes from memory or not at all
+  g.searchText = "";
+  applySearch(g);
+  ASSERT_EQ(g.entries.size(), 5u);
+  EXPECT_EQ(g.calDayIdx.size(), 2u);
+  ASSERT_TRUE(db::Open(dir_.str()));
+
+  g.searchText = "Mail";
+  applySearch(g);
+  ASSERT_TRUE(db::Insert({.SessionID = 1, .CapturedAt = t_ + 48h, .WindowTitle = "Neu", .ProcessName = "x", .Width = 32,
+                          .Height = 16, .Jpeg = testing::solidJpeg(32, 16, 1)}));
+  g.searchText = "";
+  applySearch(g);
+  EXPECT_EQ(g.entries.size(), 6u) << "a shot stored during the search is in the list";
+}
+
 TEST_F(GalleryDb, ZoomResetsOnlyForAnotherShot) {
   galleryState g = newGalleryState();
   loadCurrent(g);
@@ -344,6 +368,56 @@ TEST_F(GalleryDb, RefreshPicksUpNewShotsAndKeepsThePosition) {
   refresh(g);
   EXPECT_EQ(g.entries.size(), 6u);
   EXPECT_EQ(g.idx, 2);
+}
+
+// The open window follows the database: deletions at once, new shots at most
+// once per interval; the shown shot stays unless the newest was shown.
+TEST_F(GalleryDb, FollowsNewAndDeletedShots) {
+  const auto insertAt = [&](TimePoint at) {
+    ASSERT_TRUE(db::Insert({.SessionID = 1, .CapturedAt = at, .WindowTitle = "Neu", .ProcessName = "x", .Width = 32,
+                            .Height = 16, .Jpeg = testing::solidJpeg(32, 16, 1)}));
+  };
+  const SteadyTime t0 = SteadyTime() + 1h;
+  const Nanos interval = 2s;
+  galleryState newest = newGalleryState();
+  galleryState older = newGalleryState();
+  loadCurrent(newest);
+  stepBy(older, -3);  // the second shot of 2 March
+  EXPECT_FALSE(followChanges(newest, t0, interval)) << "nothing changed";
+  EXPECT_EQ(followDue(newest, t0, interval), std::nullopt);
+
+  insertAt(t_ + 48h);
+  for (galleryState* g : {&newest, &older}) ASSERT_TRUE(followChanges(*g, t0, interval));
+  EXPECT_EQ(newest.entries.size(), 6u);
+  EXPECT_EQ(newest.idx, 5) << "the newest was shown: the newest is shown";
+  EXPECT_EQ(newest.entries.title(5), "Neu");
+  EXPECT_EQ(newest.loadErr, "");
+  EXPECT_EQ(older.idx, 1) << "another shot stays shown";
+
+  insertAt(t_ + 49h);
+  EXPECT_FALSE(followChanges(newest, t0 + 1s, interval)) << "at most once per interval";
+  EXPECT_EQ(followDue(newest, t0 + 1s, interval), Nanos(1s));
+  EXPECT_TRUE(followChanges(newest, t0 + 2s, interval));
+  EXPECT_EQ(newest.entries.size(), 7u);
+  EXPECT_EQ(newest.idx, 6);
+
+  // A day deleted (range, storage limit or retention): gone at once, also
+  // within the interval, and the shown shot of that day gives way to its
+  // neighbour instead of an error.
+  ASSERT_EQ(*db::DeleteRange(ToUnixMs(t_), ToUnixMs(t_ + 2min)), 3);
+  EXPECT_TRUE(followChanges(older, t0 + 1s, interval));
+  ASSERT_EQ(older.entries.size(), 4u);
+  EXPECT_EQ(older.idx, 0);
+  EXPECT_EQ(older.entries.title(0), "Bericht final - Word");
+  EXPECT_EQ(older.loadErr, "");
+  EXPECT_EQ(older.calDayIdx.count(DayFromCivil(2026, 3, 2)), 0u) << "the day leaves the calendar";
+}
+
+TEST_F(GalleryDb, AShotDeletedMeanwhileSaysSoInGerman) {
+  galleryState g = newGalleryState();
+  ASSERT_EQ(*db::DeleteRange(ToUnixMs(t_ + 24h + 1min), ToUnixMs(t_ + 24h + 1min)), 1);
+  loadCurrent(g);
+  EXPECT_EQ(g.loadErr, "Screenshot nicht mehr vorhanden (geloescht)");
 }
 
 TEST_F(GalleryDb, CalendarDayClickSelectsTheEarliestShot) {

@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "db/db.h"
 #include "db/text.h"
+#include "support/tz_guard.h"
 #include "eventlog/eventlog.h"
 #include "ui/formtest.h"
 #include "state/state.h"
@@ -141,6 +142,55 @@ TEST_F(PrivacyTest, RecognitionSwitchAndDeletingTheRecognisedText) {
   click(&privacyState::deleteText);
   click(&privacyState::confirmDeleteText);
   EXPECT_TRUE(s.textMsgErr) << "a closed database is an error shown, not a crash";
+}
+
+// A limit below what is stored deletes at once: saving it first says how
+// many shots of which days would go and asks; "Abbrechen" saves nothing.
+TEST_F(PrivacyTest, ALimitThatDeletesAsksFirst) {
+  TzGuard tz("Europe/Berlin");
+  ASSERT_TRUE(db::Open(dir_.file("out")));
+  auto sid = db::NewSession("2026-01-01_00-00-00");
+  ASSERT_TRUE(sid);
+  const std::vector<uint8_t> jpeg(1000, 1);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(db::Insert({.SessionID = *sid, .CapturedAt = LocalMidnight(2026, 3, 1 + i) + std::chrono::hours(9),
+                            .WindowTitle = "t", .ProcessName = "p", .Width = 1, .Height = 1, .Jpeg = jpeg}));
+  }
+  privacyState s = newPrivacyState();
+  s.storageLimit = "0.000005";  // 5,368 bytes: 95 % keep five shots
+  bool left = false;
+  s.save.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  EXPECT_FALSE(left);
+  EXPECT_TRUE(s.confirmingLimit);
+  EXPECT_EQ(s.limitQuestion,
+            "Das Limit loescht sofort 5 Screenshots (die aeltesten, 2026-03-01 bis 2026-03-05). Trotzdem speichern?");
+  EXPECT_FALSE(saved());
+  s.cancelLimit.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  EXPECT_FALSE(s.confirmingLimit);
+  EXPECT_FALSE(saved());
+
+  s.save.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  ASSERT_TRUE(s.confirmingLimit);
+  s.confirmLimit.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  EXPECT_TRUE(left);
+  EXPECT_TRUE(saved());
+  EXPECT_EQ(state::Config().StorageLimitGB, 0.000005);
+  ASSERT_TRUE(state::ConfigCh.tryRecv()) << "sent to the capture loop";
+
+  // A limit above what is stored saves at once.
+  s = newPrivacyState();
+  s.storageLimit = "1";
+  left = false;
+  s.save.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  EXPECT_TRUE(left);
+  EXPECT_FALSE(s.confirmingLimit);
+  EXPECT_TRUE(state::ConfigCh.tryRecv());
+  db::Close();
 }
 
 TEST_F(PrivacyTest, SavedPublishedAndSentLikeTheSettings) {

@@ -4,8 +4,11 @@
 
 #include <thread>
 
+#include "config/config.h"
 #include "db/dbtest.h"
 #include "db/text.h"
+#include "db/retention.h"
+#include "state/state.h"
 #include "support/tz_guard.h"
 #include "ui/views/stats.h"
 
@@ -19,8 +22,9 @@ TEST(StatsTexts, FormatDuration) {
   } cases[] = {{0, "0s"}, {45, "45s"}, {59, "59s"}, {60, "1m"}, {240, "4m"}, {3599, "59m"},
                {3600, "1h00m"}, {3725, "1h02m"}, {25 * 3600, "25h00m"}};
   for (const Case& c : cases) EXPECT_EQ(formatDuration(c.s), c.want) << c.s;
-  EXPECT_EQ(countText(120, 2), "120  4m");
-  EXPECT_EQ(countText(120, 5), "120  10m") << "the interval configured now";
+  EXPECT_EQ(countText(120, 240), "120  4m");
+  EXPECT_EQ(gapCap(0), std::chrono::minutes(5)) << "idle time-out off";
+  EXPECT_EQ(gapCap(12), std::chrono::minutes(12));
 }
 
 TEST(StatsBars, WidthsAndColours) {
@@ -125,6 +129,69 @@ TEST_F(StatsLoad, AnErrorKeepsTheRowsUntilALoadSucceeds) {
   while (!pollLoad(s)) std::this_thread::yield();
   EXPECT_EQ(s.loadErr, "");
   EXPECT_EQ(s.data.size(), 1u);
+}
+
+// Each shot counts until the next one of its session, at most the idle
+// time-out; the configured interval plays no part, and a program in front of
+// a still screen (no shots for minutes) is counted.
+TEST_F(StatsLoad, ScreenTimeIsTheGapToTheSessionsNextShot) {
+  using std::chrono::minutes;
+  const int64_t a = session("2026-01-01_00-00-00");
+  const int64_t b = session("2026-01-02_00-00-00");
+  const int64_t m0 = ToUnixMs(NowMs()) - 3600 * 1000;
+  const int64_t min = 60 * 1000;
+  insert(a, m0, "t", "code.exe");                      // 4 min until the next
+  insert(a, m0 + 4 * min, "t", "code.exe");            // 2 s
+  insert(a, m0 + 4 * min + 2000, "t", "firefox.exe");  // 50 min: capped
+  insert(b, m0 + 10 * min, "t", "code.exe");           // 1 min, in session b
+  insert(b, m0 + 11 * min, "t", "code.exe");           // b's last: nothing
+  insert(a, m0 + 54 * min + 2000, "t", "code.exe");    // a's last: nothing
+
+  config::Config c = config::Default();
+  struct Case {
+    int64_t idleMinutes, interval;
+    int64_t codeSeconds, firefoxSeconds;
+  } cases[] = {{0, 2, 4 * 60 + 2 + 60, 5 * 60}, {0, 5, 4 * 60 + 2 + 60, 5 * 60}, {10, 2, 4 * 60 + 2 + 60, 10 * 60}};
+  for (const Case& k : cases) {
+    c.IdleTimeoutMinutes = k.idleMinutes;
+    c.IntervalSeconds = k.interval;
+    state::SetConfig(c);
+    statsState s;
+    s.period = PeriodAll;
+    load(s);
+    ASSERT_EQ(s.data.size(), 2u);
+    EXPECT_EQ(s.data[0].ProcessName, "code.exe");
+    EXPECT_EQ(s.data[0].Count, 5);
+    EXPECT_EQ(s.data[0].Seconds, k.codeSeconds) << k.idleMinutes << " " << k.interval;
+    EXPECT_EQ(s.data[1].Seconds, k.firefoxSeconds) << k.idleMinutes << " " << k.interval;
+  }
+  state::SetConfig(config::Default());
+}
+
+// While the window is open the rows follow new shots (at most once per
+// interval) and deletions (at once).
+TEST_F(StatsLoad, FollowsNewAndDeletedShots) {
+  using namespace std::chrono_literals;
+  const int64_t sid = session("2026-01-01_00-00-00");
+  const int64_t ms = ToUnixMs(NowMs()) - 10000;
+  insert(sid, ms, "t", "code.exe");
+  statsState s;
+  s.period = PeriodAll;
+  load(s);
+  const auto t0 = std::chrono::steady_clock::time_point() + 1h;
+  s.lastLoad = t0;
+  EXPECT_FALSE(followStats(s, t0 + 5s, 2s)) << "nothing changed";
+  insert(sid, ms + 1, "t", "code.exe");
+  EXPECT_FALSE(followStats(s, t0 + 1s, 2s)) << "within the interval";
+  ASSERT_TRUE(followStats(s, t0 + 2s, 2s));
+  while (!pollLoad(s)) std::this_thread::yield();
+  ASSERT_EQ(s.data.size(), 1u);
+  EXPECT_EQ(s.data[0].Count, 2);
+  s.lastLoad = t0 + 3s;
+  ASSERT_TRUE(db::DeleteRange(0, ms + 1));
+  ASSERT_TRUE(followStats(s, t0 + 3s, 2s)) << "a deletion at once";
+  while (!pollLoad(s)) std::this_thread::yield();
+  EXPECT_TRUE(s.data.empty());
 }
 
 TEST_F(StatsLoad, OnlyThirtyProcesses) {

@@ -135,7 +135,10 @@ TEST_F(VacuumPanel, PreviewConfirmDelete) {
   handleVacuumClicks(v, now);
   v.confirmBtn.press();
   handleVacuumClicks(v, now);
-  EXPECT_EQ(busyText(v), "Loesche Screenshots ...");
+  const std::string busy = busyText(v);
+  EXPECT_TRUE(busy == "Loesche Screenshots ... 0 von 2" || busy == "Loesche Screenshots ... 2 von 2" ||
+              busy == "Komprimiere Datenbank nach dem Loeschen ...")
+      << busy;
   finish(v);
   EXPECT_EQ(v.statusMsg, "2 Screenshots geloescht.");
   EXPECT_FALSE(v.statusErr);
@@ -167,7 +170,9 @@ TEST_F(VacuumPanel, NothingToDeleteCannotBeConfirmed) {
   EXPECT_EQ(v.busy, VacuumWork::None);
 }
 
-TEST_F(VacuumPanel, AnOpenEndDeletesWhatCameAfterThePreview) {
+// "Wirklich 1 loeschen?" deletes that one: shots stored while the question
+// was open stay, also those of the same moment as the newest counted one.
+TEST_F(VacuumPanel, OnlyWhatThePreviewCountedGoes) {
   const int64_t sid = session("2026-01-01_00-00-00");
   const TimePoint t0 = NowMs();
   insert(sid, ToUnixMs(t0) - 1000, "a", "a.exe");
@@ -175,13 +180,40 @@ TEST_F(VacuumPanel, AnOpenEndDeletesWhatCameAfterThePreview) {
   v.presetBtns[3].press();
   handleVacuumClicks(v, t0);
   EXPECT_EQ(v.previewCount, 1);
+  insert(sid, ToUnixMs(t0) - 1000, "a on the second monitor", "a.exe");
   insert(sid, ToUnixMs(t0) + 500, "b", "a.exe");
   v.deleteBtn.press();
   handleVacuumClicks(v, t0);
   v.confirmBtn.press();
   handleVacuumClicks(v, t0 + std::chrono::seconds(1));
   finish(v);
-  EXPECT_EQ(v.statusMsg, "2 Screenshots geloescht.");
+  EXPECT_EQ(v.statusMsg, "1 Screenshots geloescht. 2 seit der Vorschau aufgenommene bleiben.");
+  EXPECT_EQ(db::Stats()->Count, 2);
+}
+
+// The deletion shows how far it got where it was started.
+TEST(VacuumTexts, BusyShowsProgress) {
+  vacuumState v;
+  v.busy = VacuumWork::Delete;
+  v.previewCountAsked = 19015;
+  v.progress->deleted = 4096;
+  EXPECT_EQ(busyText(v), "Loesche Screenshots ... 4096 von 19015");
+  v.progress->compacting = true;
+  EXPECT_EQ(busyText(v), "Komprimiere Datenbank nach dem Loeschen ...");
+  v.busy = VacuumWork::Compact;
+  EXPECT_EQ(busyText(v), "Komprimiere Datenbank ...");
+  v.busy = VacuumWork::None;
+  EXPECT_EQ(busyText(v), "");
+}
+
+TEST_F(VacuumPanel, TotalsFollowNewShots) {
+  vacuumState v = newVacuumState();
+  EXPECT_FALSE(followTotals(v));
+  insert(session("2026-01-01_00-00-00"), 1000, "a", "a.exe", {1, 2, 3});
+  EXPECT_TRUE(followTotals(v));
+  EXPECT_EQ(v.totalCount, 1);
+  EXPECT_EQ(v.totalSize, 3);
+  EXPECT_FALSE(followTotals(v));
 }
 
 TEST_F(VacuumPanel, ErrorsShowInRedAndKeepTheDays) {

@@ -243,6 +243,18 @@ void IconChanged(const Icon& next) {
   if (old) DestroyIcon(old);
 }
 
+// A balloon of the icon; Windows shows it as a toast where it has them.
+void ShowNotice(const std::string& title, const std::string& text) {
+  if (!iconShown) return;
+  NOTIFYICONDATAW nid = iconData(NIF_INFO);
+  const std::wstring t = wide(cutToUtf16Units(title, std::size(nid.szInfoTitle) - 1));
+  const std::wstring m = wide(cutToUtf16Units(text, std::size(nid.szInfo) - 1));
+  t.copy(nid.szInfoTitle, t.size());
+  m.copy(nid.szInfo, m.size());
+  nid.dwInfoFlags = NIIF_INFO;
+  Shell_NotifyIconW(NIM_MODIFY, &nid);
+}
+
 void HideIcon() {
   if (!iconShown) return;
   NOTIFYICONDATAW nid = iconData(0);

@@ -251,6 +251,26 @@ void IconChanged(const Icon& icon) {
   if (statusIcon && !path.empty()) gtk_status_icon_set_from_file(statusIcon, path.c_str());
 }
 
+// Asked without waiting for an answer: a desktop without a notification
+// service just shows nothing, and the loop never waits for the bus.
+void ShowNotice(const std::string& title, const std::string& text) {
+  GError* err = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
+  if (bus == nullptr) {
+    g_clear_error(&err);
+    return;
+  }
+  GVariantBuilder actions, hints;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         "org.freedesktop.Notifications", "Notify",
+                         g_variant_new("(susssasa{sv}i)", "Kestrune", 0u, "kestrune", title.c_str(), text.c_str(),
+                                       &actions, &hints, -1),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  g_object_unref(bus);
+}
+
 void HideIcon() {
   if (indicator) app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
   if (statusIcon) gtk_status_icon_set_visible(statusIcon, FALSE);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/fonts.h"
 #include "ui/layout.h"
@@ -42,7 +44,72 @@ int editorCallback(ImGuiInputTextCallbackData* data) {
 }
 
 
+// The editors of the form being drawn, in order; the ones of the last frame,
+// which Tab moves along; the editor to take the keyboard when next drawn;
+// and what Return or Escape asked for.
+struct TabRing {
+  std::vector<std::string> order, last;
+  std::string want;
+  std::string arriving;  // asked for the keyboard, not yet holding it
+  FormKey key = FormKey::None;
+};
+TabRing ring;
+
+bool keyPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+
+// Before an editor: takes the keyboard when Tab moved to it. True while it
+// is taking it: its text is then selected, so that typing replaces it.
+bool tabArrive(const char* id) {
+  ring.order.emplace_back(id);
+  if (ring.want == id) {
+    ring.want.clear();
+    ring.arriving = id;
+    ImGui::SetKeyboardFocusHere();
+  }
+  return ring.arriving == id;
+}
+
+// After an editor: Tab or Shift+Tab while it holds the keyboard moves on.
+void tabLeave(const char* id, bool singleLine) {
+  if (ImGui::IsItemActive() && ring.arriving == id) ring.arriving.clear();
+  if (!ImGui::IsItemActive() && !ImGui::IsItemDeactivated()) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  if (ImGui::IsItemActive() && keyPressed(ImGuiKey_Tab) && !io.KeyCtrl) {
+    // Last frame's stops hold those drawn after this one too.
+    const bool known = std::find(ring.last.begin(), ring.last.end(), id) != ring.last.end();
+    ring.want = nextTabStop(known ? ring.last : ring.order, id, io.KeyShift);
+  }
+  // The toolkit ends a one-line edit on Return and reverts one on Escape.
+  if (singleLine && (keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_KeyPadEnter))) ring.key = FormKey::Save;
+  if (keyPressed(ImGuiKey_Escape)) ring.key = FormKey::Cancel;
+}
+
 }  // namespace
+
+std::string nextTabStop(const std::vector<std::string>& order, const std::string& current, bool backwards) {
+  if (order.empty()) return "";
+  const auto n = static_cast<long>(order.size());
+  const auto it = std::find(order.begin(), order.end(), current);
+  if (it == order.end()) return backwards ? order.back() : order.front();
+  const long at = it - order.begin();
+  return order[static_cast<size_t>(((at + (backwards ? -1 : 1)) % n + n) % n)];
+}
+
+void formBegin() {
+  ring.key = FormKey::None;
+  ring.order.clear();
+}
+
+FormKey formEnd(Frame& f) {
+  ring.last = ring.order;
+  // Escape with no editor holding the keyboard cancels too.
+  if (ring.key == FormKey::None && !ImGui::GetIO().WantTextInput && keyPressed(ImGuiKey_Escape)) {
+    ring.key = FormKey::Cancel;
+  }
+  // The focus moves, or the click is handled, on the next frame.
+  if (!ring.want.empty() || ring.key != FormKey::None) f.animating = true;
+  return std::exchange(ring.key, FormKey::None);
+}
 
 float formEditorHeight(const Frame& f) { return lineHeight(f, TextSize::Base) + f.dp(8); }
 float formFieldHeight(const Frame& f) { return lineHeight(f, TextSize::Small) + f.dp(4) + formEditorHeight(f); }
@@ -74,7 +141,9 @@ void formField(Frame& f, const Box& b, const char* label, const char* id, std::s
     EditorCtx ctx{&text, allowed};
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
     if (allowed != nullptr) flags |= ImGuiInputTextFlags_CallbackCharFilter;
+    if (tabArrive(id)) flags |= ImGuiInputTextFlags_AutoSelectAll;
     ImGui::InputText(id, text.data(), text.capacity() + 1, flags, editorCallback, &ctx);
+    tabLeave(id, true);
     if (ImGui::IsItemActive()) {
       activeEditor = id;
       setFocus(widgetId(id));
@@ -95,8 +164,10 @@ void formTextArea(Frame& f, const Box& b, const char* label, const char* id, std
   {
     const EditorLook look(f, 6, 4);
     EditorCtx ctx{&text, nullptr};
-    ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, v(ed.w, ed.h), ImGuiInputTextFlags_CallbackResize,
-                              editorCallback, &ctx);
+    const ImGuiInputTextFlags flags =
+        ImGuiInputTextFlags_CallbackResize | (tabArrive(id) ? ImGuiInputTextFlags_AutoSelectAll : 0);
+    ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, v(ed.w, ed.h), flags, editorCallback, &ctx);
+    tabLeave(id, false);
     if (ImGui::IsItemActive()) setFocus(widgetId(id));
   }
   NeedGlyphs(text);

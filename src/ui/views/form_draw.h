@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ui/theme.h"
 
@@ -18,6 +19,17 @@ float formEditorHeight(const Frame& f);
 float formFieldHeight(const Frame& f);
 // A label, 4 dp, and an editor of that many lines.
 float formAreaHeight(const Frame& f, int lines);
+
+// The forms' keyboard: Tab and Shift+Tab move between the editors in the
+// order they are drawn (wrapping around), Return in a one-line editor asks
+// to save, Escape to cancel. formBegin comes before a form's first editor,
+// formEnd after its last, and tells what the keys asked for.
+enum class FormKey { None, Save, Cancel };
+void formBegin();
+FormKey formEnd(Frame& f);
+// The stop after `current` (before it when backwards) in `order`, wrapping
+// around; the first (last) stop when `current` is not among them.
+std::string nextTabStop(const std::vector<std::string>& order, const std::string& current, bool backwards);
 
 // A label, 4 dp, and the editor over the full width; allowed as in filter::.
 void formField(Frame& f, const Box& b, const char* label, const char* id, std::string& text, const char* allowed);

@@ -27,6 +27,7 @@ galleryState newGalleryState() {
   const LocalTime now = ToLocal(NowMs());
   g.calYear = now.year;
   g.calMonth = now.month;
+  g.seen = db::Changes();  // before the read: what comes meanwhile is taken in later
   // A failed query leaves the list empty; "Aktualisieren" tries again.
   if (auto list = LoadShots(""); list) {
     g.entries = std::move(*list);
@@ -83,7 +84,7 @@ void loadImage(galleryState& g) {
   g.loaded = id;
   auto bytes = db::LoadJPEG(id);
   if (!bytes) {
-    g.loadErr = bytes.error().text();
+    g.loadErr = bytes.error().is(ErrorKind::NoRows) ? std::string(kShotGone) : bytes.error().text();
     return;
   }
   if (auto s = DecodeJPEG(*bytes, g.img); !s) {
@@ -143,10 +144,27 @@ void replaceList(galleryState& g, ShotList list) {
 
 void applySearch(galleryState& g) {
   if (g.searchText == g.lastQuery) return;
+  const bool wasFull = g.lastQuery.empty();
   g.lastQuery = g.searchText;
-  auto list = LoadShots(g.lastQuery);
-  if (!list) return;
-  replaceList(g, std::move(*list));
+  if (g.lastQuery.empty() && g.fullList && db::Changes() == g.fullSeen) {
+    // Back to the full list as it was: nothing was stored or deleted since.
+    g.entries = std::move(*g.fullList);
+    g.calDayIdx = std::move(g.fullDayIdx);
+    g.seen = g.fullSeen;
+    g.fullList.reset();
+  } else {
+    const db::ChangeCounts seen = db::Changes();
+    auto list = LoadShots(g.lastQuery);
+    if (!list) return;
+    if (wasFull) {
+      g.fullList = std::move(g.entries);
+      g.fullDayIdx = std::move(g.calDayIdx);
+      g.fullSeen = g.seen;
+    }
+    if (g.lastQuery.empty()) g.fullList.reset();
+    g.seen = seen;
+    replaceList(g, std::move(*list));
+  }
   const auto n = static_cast<int64_t>(g.entries.size());
   if (g.idx >= n) g.idx = n - 1;
   if (g.idx < 0) g.idx = 0;
@@ -154,7 +172,61 @@ void applySearch(galleryState& g) {
   updateDayEntries(g);
 }
 
+namespace {
+
+// Reads the list again and keeps the shown shot: by its place in the order
+// of capture (its neighbour when it was deleted), or the newest when the
+// newest was shown.
+void reloadKeeping(galleryState& g) {
+  const auto before = static_cast<int64_t>(g.entries.size());
+  const bool atNewest = before == 0 || g.idx >= before - 1;
+  std::pair<int64_t, int64_t> shown{0, 0};
+  if (inRange(g)) {
+    const auto& s = g.entries[static_cast<size_t>(g.idx)];
+    shown = {s.capturedMs, s.id};
+  }
+  g.seen = db::Changes();
+  auto list = LoadShots(g.lastQuery);
+  if (!list) return;
+  replaceList(g, std::move(*list));
+  const auto n = static_cast<int64_t>(g.entries.size());
+  if (atNewest) {
+    g.idx = std::max<int64_t>(n - 1, 0);
+  } else {
+    int64_t lo = 0, hi = n;
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      const auto& s = g.entries[static_cast<size_t>(mid)];
+      if (std::pair{s.capturedMs, s.id} < shown) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    g.idx = std::min(lo, std::max<int64_t>(n - 1, 0));
+  }
+  loadCurrent(g);
+  updateDayEntries(g);
+}
+
+}  // namespace
+
+bool followChanges(galleryState& g, SteadyTime now, Nanos interval) {
+  const db::ChangeCounts c = db::Changes();
+  if (c == g.seen) return false;
+  if (c.deleted == g.seen.deleted && now - g.lastFollow < interval) return false;
+  g.lastFollow = now;
+  reloadKeeping(g);
+  return true;
+}
+
+std::optional<Nanos> followDue(const galleryState& g, SteadyTime now, Nanos interval) {
+  if (db::Changes() == g.seen) return std::nullopt;
+  return std::max(Nanos(0), g.lastFollow + interval - now);
+}
+
 void refresh(galleryState& g) {
+  g.seen = db::Changes();
   auto list = LoadShots(g.lastQuery);
   if (!list) return;
   replaceList(g, std::move(*list));

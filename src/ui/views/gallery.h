@@ -55,6 +55,17 @@ struct galleryState {
   std::vector<db::WordBox> hits;
   int64_t hitsShot = 0;
   std::string hitsQuery;
+  // While a search is shown: the full list as it was before, with its day
+  // index and change counts, so that clearing the search brings it back
+  // without reading it again when nothing changed meanwhile.
+  std::optional<ShotList> fullList;
+  std::map<DayNumber, int64_t> fullDayIdx;
+  db::ChangeCounts fullSeen;
+
+  // The database's change counts the list was read at, and when new shots
+  // were last taken in.
+  db::ChangeCounts seen;
+  SteadyTime lastFollow{};
 
   float zoom = 1.0f;
   float panX = 0, panY = 0;
@@ -86,6 +97,17 @@ void updateHits(galleryState& g);
 // the list (and the new text as the last query).
 void applySearch(galleryState& g);
 void refresh(galleryState& g);
+
+// Follows the database while the window is open: deleted shots leave the
+// list at once; new shots come in at most once per `interval`. The shown
+// shot stays, unless it was the newest: then the newest is shown. True when
+// the list was read again.
+bool followChanges(galleryState& g, SteadyTime now, Nanos interval);
+// How long until followChanges would take in new shots that are waiting, or
+// nothing when none are.
+std::optional<Nanos> followDue(const galleryState& g, SteadyTime now, Nanos interval);
+// The text shown in place of a shot that was deleted after the list was read.
+inline constexpr const char* kShotGone = "Screenshot nicht mehr vorhanden (geloescht)";
 
 // --- stepping and playback -------------------------------------------------
 

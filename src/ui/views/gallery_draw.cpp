@@ -84,7 +84,7 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
     const Box in = inset(parts[0], f.dp(6), f.dp(12), f.dp(4), f.dp(12));
     const float labelW = textWidth(f, TextSize::Small, "Suche:");
     const auto cells = row(in, {rigid(labelW), rigid(f.dp(8)), flexed()});
-    textLeft(f, TextSize::Small, palette::secondary, cells[0], "Suche:");
+    textLeft(f, TextSize::Small, palette::secondaryOnWhite, cells[0], "Suche:");
     if (searchField(f, gv, middle(cells[2], editorHeight(f)))) {
       g.searchText = gv.editBuf.c_str();
       applySearch(g);
@@ -100,7 +100,7 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
     const auto main = column(mid[0], {rigid(infoH), flexed(), rigid(f.dp(20))});
     const Box info = inset(main[0], f.dp(4), f.dp(8), f.dp(4), f.dp(12));
     ImGui::PushClipRect(v(info.x, info.y), v(info.right(), info.bottom()), true);
-    text(f, TextSize::Small, palette::secondary, info.x, info.y, line1);
+    text(f, TextSize::Small, palette::secondaryOnWhite, info.x, info.y, line1);
     if (!line2.empty()) text(f, TextSize::Small, palette::highlight, info.x, info.y + ls + f.dp(2), line2);
     ImGui::PopClipRect();
 
@@ -203,8 +203,16 @@ void drawScrubbar(Frame& f, galleryState& g, const Box& b) {
       const int x = scrubPos(g, k, axis);
       if (x < 0) break;  // the day has no span
       const float mx = b.x + static_cast<float>(x);
-      f.draw->AddRectFilled(v(mx + 4, b.y + 2), v(mx + 6, b.bottom() - 2),
-                            packed(k == g.idx ? kMarkCurrent : kMark));
+      f.draw->AddRectFilled(v(mx + 4, b.y + 2), v(mx + 6, b.bottom() - 2), packed(kMark));
+    }
+    // The shown shot last and wider, edged in white: on a busy day the
+    // marks after it would paint over a mark of their own width.
+    if (const int x = scrubPos(g, g.idx, axis); x >= 0) {
+      const float mx = b.x + static_cast<float>(x) + 5;
+      const float half = std::max(f.dp(2), 2.0f);
+      f.draw->AddRectFilled(v(mx - half - 1, b.y), v(mx + half + 1, b.bottom()), packed(palette::background));
+      f.draw->AddRectFilled(v(mx - half, b.y + 1), v(mx + half, b.bottom() - 1), packed(kMarkCurrent));
+      Trace("playhead", "playhead", {mx - half, b.y, 2 * half, b.h});
     }
   }
   // Beyond the marks: the capture time of the shot under the pointer.

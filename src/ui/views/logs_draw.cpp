@@ -18,7 +18,7 @@ void drawLogPanel(Frame& f, logPanelState& s, const Box& area) {
   const float clearW = buttonWidth(f, "Leeren");
   const auto hdr = row(header, {flexed(), rigid(clearW)});
   const std::string count = logCountText(snap.size());
-  textLeft(f, TextSize::Small, palette::secondary, hdr[0], count);
+  textLeft(f, TextSize::Small, palette::secondaryOnWhite, hdr[0], count);
   if (button(f, "Leeren", hdr[1])) {
     s.clearBtn.press();
     f.animating = true;  // handled at the start of the next frame

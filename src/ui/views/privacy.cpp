@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/text.h"
+#include "db/retention.h"
 #include "db/text.h"
 #include "state/state.h"
 #include "ui/views/settings.h"
@@ -115,6 +116,22 @@ void deleteRecognizedText(privacyState& s) {
   s.textMsgErr = false;
 }
 
+std::string limitQuestionFor(const privacyState& s) {
+  const auto limit = parseLimit(trimmed(s.storageLimit));
+  if (!limit || !(*limit > 0)) return std::string();
+  constexpr double kBytesPerGB = 1024.0 * 1024 * 1024;
+  const double bytes = *limit * kBytesPerGB;
+  if (bytes >= 9.0e18) return std::string();
+  auto cut = db::PreviewBudget(static_cast<int64_t>(bytes));
+  if (!cut || cut->Count == 0) return std::string();
+  const auto day = [](int64_t ms) {
+    const LocalTime t = ToLocal(FromUnixMs(ms));
+    return fmt::format("{:04}-{:02}-{:02}", t.year, t.month, t.day);
+  };
+  return fmt::format("Das Limit loescht sofort {} Screenshots (die aeltesten, {} bis {}). Trotzdem speichern?",
+                     cut->Count, day(cut->OldestMs), day(cut->NewestMs));
+}
+
 void handlePrivacyClicks(privacyState& s, const std::function<void()>& done) {
   s.foreground = state::LastForeground();
   if (s.excludeForeground.clicked()) addForeground(s);
@@ -127,7 +144,24 @@ void handlePrivacyClicks(privacyState& s, const std::function<void()>& done) {
     s.confirmingDeleteText = false;
     deleteRecognizedText(s);
   }
-  if (!s.save.clicked()) return;
+  if (s.cancel.clicked()) {
+    s.save.clicked();  // both in one frame: leaving wins, nothing is stored
+    done();
+    return;
+  }
+  if (s.cancelLimit.clicked()) s.confirmingLimit = false;
+  const bool confirmed = s.confirmLimit.clicked() && s.confirmingLimit;
+  if (!s.save.clicked() && !confirmed) return;
+  if (!confirmed) {
+    std::string question = limitQuestionFor(s);
+    if (!question.empty()) {
+      s.confirmingLimit = true;
+      s.limitQuestion = std::move(question);
+      s.errMsg.clear();
+      return;
+    }
+  }
+  s.confirmingLimit = false;
   if (auto st = applyPrivacy(s); !st) {
     s.errMsg = st.error().text();
     return;

@@ -54,12 +54,13 @@ void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::func
   const Box all = inset(area, f.dp(20));
   const float listH = formAreaHeight(f, 4);
   const float ls = lineHeight(f, TextSize::Small);
-  const float errH = s.errMsg.empty() ? 0 : ls;
+  const float errH = s.confirmingLimit ? buttonHeight(f) : s.errMsg.empty() ? 0 : ls;
   const auto c = column(all, {rigid(listH), rigid(f.dp(10)), rigid(listH), rigid(f.dp(14)), rigid(f.dp(30)),
                               rigid(ls + f.dp(14)), rigid(formFieldHeight(f)), rigid(f.dp(18)), rigid(ls), rigid(f.dp(8)),
                               rigid(buttonHeight(f)), rigid(f.dp(14)), rigid(f.dp(30)), rigid(f.dp(6)),
                               rigid(buttonHeight(f)), rigid(f.dp(8)), rigid(errH), flexed(), rigid(buttonHeight(f))});
   f.draw->PushClipRect(ImVec2(all.x, all.y), ImVec2(all.right(), all.bottom()), true);
+  formBegin();
   formTextArea(f, c[0], "Programme nicht aufnehmen (eines pro Zeile)", "##excludeProcesses", s.processes);
   formTextArea(f, c[2], "Fenstertitel mit diesen Texten nicht aufnehmen (einer pro Zeile)", "##excludeTitles",
                s.titles);
@@ -67,6 +68,25 @@ void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::func
   // Which browsers' private windows are told apart (Chromium's on Linux through its accessible name).
   textLeft(f, TextSize::Small, palette::text, Box{c[5].x, c[5].y, c[5].w, ls}, kPrivateBrowsers);
   formField(f, c[6], "Speicherlimit in GB (0 = aus)", "##storageLimit", s.storageLimit, filter::decimal);
+  switch (formEnd(f)) {
+    case FormKey::Save:
+      if (s.confirmingLimit) {
+        s.confirmLimit.press();
+      } else {
+        s.save.press();
+      }
+      break;
+    case FormKey::Cancel:
+      // A question open: no; else the form leaves without saving.
+      if (s.confirmingLimit) {
+        s.cancelLimit.press();
+      } else {
+        s.cancel.press();
+      }
+      break;
+    case FormKey::None:
+      break;
+  }
   const std::string fg = foregroundLine(s);
   NeedGlyphs(fg);
   textLeft(f, TextSize::Small, palette::text, c[8], fg);
@@ -76,7 +96,17 @@ void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::func
     f.animating = true;  // handled at the start of the next frame
   }
   drawTextRecognition(f, s, c[12], c[14]);
-  if (!s.errMsg.empty()) {
+  if (s.confirmingLimit) {
+    const char* yes = "Ja, speichern";
+    const char* no = "Abbrechen";
+    const auto q = row(c[16], {flexed(), rigid(f.dp(12)), rigid(buttonWidth(f, yes)), rigid(f.dp(8)),
+                               rigid(buttonWidth(f, no))});
+    textLeft(f, TextSize::Small, kFormError, q[0], s.limitQuestion);
+    Trace("question", s.limitQuestion, q[0]);
+    if (buttonAs(f, "confirmLimit", yes, q[2], rgba(0xAA3232FF))) s.confirmLimit.press();
+    if (button(f, no, q[4])) s.cancelLimit.press();
+    f.animating = true;
+  } else if (!s.errMsg.empty()) {
     textLeft(f, TextSize::Small, kFormError, c[16], s.errMsg);
     Trace("error", s.errMsg, c[16]);
   }

@@ -191,6 +191,11 @@ Status applySettings(settingsState& s) {
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
+  // Words typed as weekdays ("Mo,Di") leave only their commas: that is no
+  // list, and a schedule without days would never record.
+  if (days.empty() && (!trim(s.scheduleDays).empty() || s.scheduleEnabled)) {
+    return fail("Wochentage muessen eine Liste von 0-6 sein (0=So, z.B. 1,2,3,4,5)", ErrorKind::Invalid);
+  }
 
   config::Config c = state::Config();
   c.IntervalSeconds = *interval;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "db/text.h"
+#include "state/state.h"
 
 namespace kestrune::ui {
 
@@ -43,8 +44,14 @@ TimePoint periodSince(int period, TimePoint now) {
   }
 }
 
+std::chrono::milliseconds gapCap(int64_t idleTimeoutMinutes) {
+  return std::chrono::minutes(idleTimeoutMinutes > 0 ? idleTimeoutMinutes : 5);
+}
+
 void load(statsState& s) {
-  take(s, db::ProcessStats(periodSince(s.period, NowMs())));
+  s.seen = db::Changes();
+  s.lastLoad = std::chrono::steady_clock::now();
+  take(s, db::ProcessStats(periodSince(s.period, NowMs()), gapCap(state::Config().IdleTimeoutMinutes)));
   countBacklog(s);
 }
 
@@ -54,8 +61,11 @@ void startLoad(statsState& s) {
     s.reloadAfterJob = true;
     return;
   }
+  s.seen = db::Changes();
+  s.lastLoad = std::chrono::steady_clock::now();
   const TimePoint since = periodSince(s.period, NowMs());
-  s.job.start([since] { return db::ProcessStats(since); });
+  const auto cap = gapCap(state::Config().IdleTimeoutMinutes);
+  s.job.start([since, cap] { return db::ProcessStats(since, cap); });
 }
 
 bool pollLoad(statsState& s) {
@@ -64,6 +74,14 @@ bool pollLoad(statsState& s) {
   take(s, std::move(*r));
   // The period changed while the query ran: the shown rows must match it.
   if (std::exchange(s.reloadAfterJob, false)) startLoad(s);
+  return true;
+}
+
+bool followStats(statsState& s, std::chrono::steady_clock::time_point now, std::chrono::nanoseconds interval) {
+  const db::ChangeCounts c = db::Changes();
+  if (c == s.seen || s.job.running()) return false;
+  if (c.deleted == s.seen.deleted && now - s.lastLoad < interval) return false;
+  startLoad(s);
   return true;
 }
 
@@ -94,8 +112,8 @@ std::string formatDuration(int64_t s) {
   return fmt::format("{}h{:02d}m", s / 3600, (s % 3600) / 60);
 }
 
-std::string countText(int64_t count, int64_t intervalSeconds) {
-  return fmt::format("{}  {}", count, formatDuration(count * intervalSeconds));
+std::string countText(int64_t count, int64_t seconds) {
+  return fmt::format("{}  {}", count, formatDuration(seconds));
 }
 
 float barWidth(int64_t count, int64_t maxCount, float innerWidth) {

@@ -2,6 +2,7 @@
 // counts, estimated screen time and bars relative to the first row.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct statsState {
   Job<Result<std::vector<db::ProcessStat>>> job;
   bool reloadAfterJob = false;
   int64_t waitingForText = 0;  // shots not yet recognised, read with each load
+  // The database's change counts of the last load, and when it started.
+  db::ChangeCounts seen;
+  std::chrono::steady_clock::time_point lastLoad{};
 };
 
 statsState newStatsState();
@@ -47,6 +51,9 @@ void load(statsState& s);
 // tells whether it did.
 void startLoad(statsState& s);
 bool pollLoad(statsState& s);
+// Loads again when shots were deleted, or were added and the last load is
+// at least `interval` old; true when a load started.
+bool followStats(statsState& s, std::chrono::steady_clock::time_point now, std::chrono::nanoseconds interval);
 // The period and refresh clicks of the last frame.
 void handleStatsClicks(statsState& s);
 
@@ -54,8 +61,11 @@ void handleStatsClicks(statsState& s);
 std::string recognitionLine(int64_t waiting, bool enabled);
 
 std::string formatDuration(int64_t seconds);
-// "%d  %s": the count and its estimated screen time at the interval.
-std::string countText(int64_t count, int64_t intervalSeconds);
+// The longest time one shot counts for: the idle time-out, or 5 minutes
+// when it is off.
+std::chrono::milliseconds gapCap(int64_t idleTimeoutMinutes);
+// "%d  %s": the count and its screen time.
+std::string countText(int64_t count, int64_t seconds);
 // The bar's width in whole pixels, at least 2.
 float barWidth(int64_t count, int64_t maxCount, float innerWidth);
 Color barColor(size_t row);

@@ -57,11 +57,10 @@ void drawStats(Frame& f, statsState& s, const Box& area) {
   // Row: margins 4/12 dp, the name wrapped beside the count text, a 3 dp
   // gap, and a 12 dp bar line.
   const float inner = scrollListInner(f, content) - f.dp(24);
-  const int64_t interval = state::Config().IntervalSeconds;
   std::vector<std::string> counts(s.data.size());
   std::vector<float> heights(s.data.size());
   for (size_t i = 0; i < s.data.size(); ++i) {
-    counts[i] = countText(s.data[i].Count, interval);
+    counts[i] = countText(s.data[i].Count, s.data[i].Seconds);
     const float nameW = inner - textWidth(f, TextSize::Small, counts[i]);
     const float line = std::max(wrappedHeight(f, TextSize::Small, s.data[i].ProcessName, nameW),
                                 lineHeight(f, TextSize::Small));
@@ -76,7 +75,7 @@ void drawStats(Frame& f, statsState& s, const Box& area) {
     const std::string& name = s.data[i].ProcessName;
     const float nameH = wrappedHeight(f, TextSize::Small, name, line[0].w);
     textWrapped(f, TextSize::Small, palette::lightOnWhite, middle(line[0], nameH), name);
-    textLeft(f, TextSize::Small, palette::secondary, line[1], counts[i]);
+    textLeft(f, TextSize::Small, palette::secondaryOnWhite, line[1], counts[i]);
     const float w = barWidth(s.data[i].Count, maxCount, rows[2].w);
     fill(f, Box{rows[2].x, rows[2].y, w, rows[2].h}, barColor(i));
     Trace("row", name + "  " + counts[i], b);

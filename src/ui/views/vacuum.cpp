@@ -54,7 +54,14 @@ vacuumState newVacuumState() {
   return v;
 }
 
+bool followTotals(vacuumState& v) {
+  if (db::Changes() == v.seen) return false;
+  loadTotals(v);
+  return true;
+}
+
 void loadTotals(vacuumState& v) {
+  v.seen = db::Changes();
   if (auto t = db::Stats(); t) {
     v.totalCount = t->Count;
     v.totalSize = t->Bytes;
@@ -83,6 +90,9 @@ void runPreview(vacuumState& v, TimePoint now) {
   }
   v.previewCount = counted->Count;
   v.previewSize = counted->Bytes;
+  v.previewFromMs = range->first;
+  v.previewNewestMs = counted->NewestMs;
+  v.previewMaxId = counted->MaxID;
   v.previewDone = true;
   v.confirming = false;
   v.statusMsg.clear();
@@ -109,22 +119,32 @@ void handleVacuumClicks(vacuumState& v, TimePoint now) {
   if (v.cancelBtn.clicked()) v.confirming = false;
   const bool idle = v.busy == VacuumWork::None;
   if (v.confirmBtn.clicked() && v.confirming && idle) {
+    v.previewCountAsked = v.previewCount;
     v.previewDone = false;
     v.confirming = false;
-    // Anew: an empty end now means the moment of this click.
+    // The range may have grown since the question was asked (an open end
+    // or today's date): only what the preview counted goes. The chosen days
+    // are read anew to tell what was left.
     auto range = rangeBounds(v, now);
     if (!range) {
       showError(v, range.error().text());
     } else {
       v.busy = VacuumWork::Delete;
       v.statusMsg.clear();
-      v.job.start([r = *range] {
-        workResult w{VacuumWork::Delete, {}, 0};
-        if (auto n = db::DeleteRange(r.first, r.second); n) {
-          w.deleted = *n;
-        } else {
+      v.progress = std::make_shared<deleteProgress>();
+      v.job.start([from = v.previewFromMs, newest = v.previewNewestMs, maxId = v.previewMaxId, r = *range,
+                   p = v.progress] {
+        workResult w{VacuumWork::Delete, {}, 0, 0};
+        auto n = db::DeleteRange(from, newest, maxId, [p](int64_t deleted, bool compacting) {
+          p->deleted.store(deleted);
+          p->compacting.store(compacting);
+        });
+        if (!n) {
           w.status = std::unexpected(n.error());
+          return w;
         }
+        w.deleted = *n;
+        if (auto left = db::CountRange(r.first, r.second); left) w.leftInRange = left->Count;
         return w;
       });
     }
@@ -132,7 +152,7 @@ void handleVacuumClicks(vacuumState& v, TimePoint now) {
   if (v.vacuumBtn.clicked() && v.busy == VacuumWork::None) {
     v.busy = VacuumWork::Compact;
     v.statusMsg.clear();
-    v.job.start([] { return workResult{VacuumWork::Compact, db::Vacuum(), 0}; });
+    v.job.start([] { return workResult{VacuumWork::Compact, db::Vacuum(), 0, 0}; });
   }
 }
 
@@ -144,8 +164,14 @@ bool pollWork(vacuumState& v) {
     showError(v, w->status.error().text());
     return true;
   }
-  v.statusMsg = w->work == VacuumWork::Delete ? fmt::format("{} Screenshots geloescht.", w->deleted)
-                                              : std::string("Datenbank komprimiert.");
+  if (w->work == VacuumWork::Delete) {
+    v.statusMsg = fmt::format("{} Screenshots geloescht.", w->deleted);
+    if (w->leftInRange > 0) {
+      v.statusMsg += fmt::format(" {} seit der Vorschau aufgenommene bleiben.", w->leftInRange);
+    }
+  } else {
+    v.statusMsg = "Datenbank komprimiert.";
+  }
   v.statusErr = false;
   loadTotals(v);
   return true;
@@ -154,7 +180,8 @@ bool pollWork(vacuumState& v) {
 std::string busyText(const vacuumState& v) {
   switch (v.busy) {
     case VacuumWork::Delete:
-      return "Loesche Screenshots ...";
+      if (v.progress->compacting.load()) return "Komprimiere Datenbank nach dem Loeschen ...";
+      return fmt::format("Loesche Screenshots ... {} von {}", v.progress->deleted.load(), v.previewCountAsked);
     case VacuumWork::Compact:
       return "Komprimiere Datenbank ...";
     default:

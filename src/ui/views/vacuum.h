@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "common/error.h"
 #include "common/timefmt.h"
+#include "db/db.h"
 #include "ui/views/datepicker.h"
 #include "ui/views/viewkit.h"
 
@@ -36,6 +39,13 @@ struct workResult {
   VacuumWork work = VacuumWork::None;
   Status status;
   int64_t deleted = 0;
+  int64_t leftInRange = 0;  // stored since the preview, inside the chosen days
+};
+
+// How far a running deletion got, written by its thread.
+struct deleteProgress {
+  std::atomic<int64_t> deleted{0};
+  std::atomic<bool> compacting{false};
 };
 
 struct vacuumState {
@@ -51,17 +61,28 @@ struct vacuumState {
   int64_t totalSize = 0;
   int64_t previewCount = 0;
   int64_t previewSize = 0;
+  // What the preview counted, so that the deletion takes exactly that: the
+  // range's start, its newest capture time and row id.
+  int64_t previewFromMs = 0;
+  int64_t previewNewestMs = 0;
+  int64_t previewMaxId = 0;
+  int64_t previewCountAsked = 0;  // "Wirklich %d loeschen?" of the running deletion
   bool previewDone = false;
   bool confirming = false;
   std::string statusMsg;
   bool statusErr = false;
   VacuumWork busy = VacuumWork::None;
   Job<workResult> job;
+  std::shared_ptr<deleteProgress> progress = std::make_shared<deleteProgress>();
+  db::ChangeCounts seen;  // at the last loadTotals
 };
 
 vacuumState newVacuumState();
 // The database's totals; a failure keeps the old ones and shows nothing.
 void loadTotals(vacuumState& v);
+// Loads the totals again when shots were added or deleted since; they are
+// the running ones, so this is cheap.
+bool followTotals(vacuumState& v);
 
 // Inclusive Unix-millisecond bounds of the chosen days.
 Result<std::pair<int64_t, int64_t>> rangeBounds(const vacuumState& v, TimePoint now);

@@ -18,7 +18,7 @@ namespace kestrune::ui {
 namespace {
 
 constexpr Color kTitle = rgba(0x2C2C38FF);  // on white: the dark form of the title grey
-constexpr Color kDim = rgba(0x82828CFF);
+constexpr Color kDim = rgba(0x6E6E78FF);  // at least 4.5:1 on white
 constexpr Color kHeading = rgba(0x5A5A64FF);  // likewise
 constexpr Color kPreset = rgba(0x373C4BFF);
 constexpr Color kLabel = rgba(0xA0A0AAFF);
@@ -45,7 +45,7 @@ void drawVacuumPanel(Frame& f, vacuumState& v, const Box& area) {
   f.draw->PushClipRect(ImVec2(all.x, all.y), ImVec2(all.right(), all.bottom()), true);
   Box rest = all;
   rest = line(f, rest, TextSize::Heading, kTitle, "Aufraeumen", 10);
-  rest = line(f, rest, TextSize::Base, palette::status, totalsLine(v), 6);
+  rest = line(f, rest, TextSize::Base, palette::secondaryOnWhite, totalsLine(v), 6);
   rest = line(f, rest, TextSize::Small, kDim, retentionLine(state::Config().RetentionDays), 18);
   rest = line(f, rest, TextSize::Base, kHeading, "Bereich manuell loeschen", 8);
 
@@ -103,7 +103,7 @@ void drawVacuumPanel(Frame& f, vacuumState& v, const Box& area) {
   const float top = std::max(rest.y, all.bottom() - buttonHeight(f) - statusBlock);
   if (!status.empty()) {
     const Box sb{all.x, top, all.w, sh};
-    const Color c = !busy.empty() ? palette::status : (v.statusErr ? palette::error : kOk);
+    const Color c = !busy.empty() ? palette::secondaryOnWhite : (v.statusErr ? palette::error : kOk);
     textLeft(f, TextSize::Small, c, sb, status);
   }
   const Box bottom{all.x, top + statusBlock, all.w, buttonHeight(f)};
