@@ -151,7 +151,7 @@ void drawSidebar(Frame& f, mainWindowState& st, const Box& b) {
 
   const Box head = inset(parts[0], f.dp(14), f.dp(8), f.dp(14), f.dp(14));
   text(f, TextSize::Small, palette::accent, head.x, head.y, "Kestrune");
-  text(f, TextSize::Caption, palette::version, head.x, head.y + lineHeight(f, TextSize::Small), "0.2.0");
+  text(f, TextSize::Caption, palette::version, head.x, head.y + lineHeight(f, TextSize::Small), KESTRUNE_VERSION);
 
   for (size_t i = 0; i < std::size(kNav); ++i) {
     const NavItem& item = kNav[i];
