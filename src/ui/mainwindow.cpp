@@ -26,6 +26,7 @@
 #include "eventlog/eventlog.h"
 #include "state/state.h"
 #include "ui/fonts.h"
+#include "ui/placement.h"
 #include "ui/texture.h"
 #include "ui/trace.h"
 #include "ui/views/gallery_view.h"
@@ -289,6 +290,36 @@ std::unique_ptr<mainWindowState> buildStates(View view) {
   return st;
 }
 
+// The monitor under the window's centre (where the system put it), else the
+// primary one; the window is shrunk and moved to fit its work area: at a
+// large scale the dp size can be taller than the screen.
+void fitIntoWorkArea(GLFWwindow* window) {
+  int x = 0, y = 0, w = 0, h = 0;
+  glfwGetWindowPos(window, &x, &y);
+  glfwGetWindowSize(window, &w, &h);
+  GLFWmonitor* on = glfwGetPrimaryMonitor();
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  for (int i = 0; i < count; ++i) {
+    Placement m;
+    glfwGetMonitorWorkarea(monitors[i], &m.x, &m.y, &m.w, &m.h);
+    const int cx = x + w / 2, cy = y + h / 2;
+    if (cx >= m.x && cx < m.x + m.w && cy >= m.y && cy < m.y + m.h) {
+      on = monitors[i];
+      break;
+    }
+  }
+  if (on == nullptr) return;
+  Placement work;
+  glfwGetMonitorWorkarea(on, &work.x, &work.y, &work.w, &work.h);
+  if (work.w <= 0 || work.h <= 0) return;
+  FrameEdges frame;
+  glfwGetWindowFrameSize(window, &frame.left, &frame.top, &frame.right, &frame.bottom);
+  const Placement p = placeInWorkArea(w, h, work, frame);
+  if (p.w != w || p.h != h) glfwSetWindowSize(window, p.w, p.h);
+  glfwSetWindowPos(window, p.x, p.y);
+}
+
 void runMainWindow(View view) {
   auto building = std::async(std::launch::async, buildStates, view);
 
@@ -302,13 +333,19 @@ void runMainWindow(View view) {
   // scale. No multisampling: software renderers then draw nothing.
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   glfwWindowHint(GLFW_SAMPLES, 0);
-  GLFWwindow* window = glfwCreateWindow(1200, 760, "Kestrune", nullptr, nullptr);
+  // Hidden until it has been fitted into its monitor's work area.
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  const SizeDp size = keptWindowSize();
+  GLFWwindow* window = glfwCreateWindow(static_cast<int>(size.w), static_cast<int>(size.h), "Kestrune", nullptr,
+                                        nullptr);
   if (window == nullptr) {
     glfwTerminate();
     building.wait();
     setPhase(Phase::Closed, nullptr);
     return;
   }
+  fitIntoWorkArea(window);
+  glfwShowWindow(window);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
   LoadGL();
@@ -364,6 +401,11 @@ void runMainWindow(View view) {
     renderFrame(lp, *st);
   }
 
+  {
+    int w = 0, h = 0;
+    glfwGetWindowSize(window, &w, &h);
+    keepWindowSize({static_cast<float>(w) / lp.scale, static_cast<float>(h) / lp.scale});
+  }
   setPhase(Phase::Closed, nullptr);
   st->galleryGpu.tex.release();
   ImGui_ImplOpenGL3_Shutdown();
