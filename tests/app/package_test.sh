@@ -31,7 +31,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 step "lintian: no errors"
-lintian --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
 cat "$work/lintian.txt"
 ! grep -q '^E: ' "$work/lintian.txt" || fail "lintian reports errors"
 
@@ -58,7 +58,8 @@ done
 grep -qx 'Exec=kestrune' "$work/root/usr/share/applications/kestrune.desktop" || fail "the entry does not start kestrune"
 grep -qx 'Icon=kestrune' "$work/root/usr/share/applications/kestrune.desktop" || fail "the entry has no icon"
 set +e
-"$work/root/usr/bin/kestrune" -h 2>"$work/help.txt"
+# A lock of its own: a Kestrune running here would make this a second start.
+XDG_RUNTIME_DIR="$work" "$work/root/usr/bin/kestrune" -h 2>"$work/help.txt"
 rc=$?
 set -e
 [ $rc -eq 0 ] && grep -q -- "-config" "$work/help.txt" || fail "the packaged program does not answer -h ($rc)"
