@@ -4,7 +4,8 @@
 //
 // Usage: icongen <output-dir>
 //   writes recording.ico, paused.ico, recording.png, paused.png, icons_data.cpp
-//   and app.ico (the program's icon: the recording artwork with a 256-pixel image)
+//   and app.ico (the program's icon: the recording artwork with a 256-pixel image),
+//   and that artwork as app-<N>.png in the sizes of a desktop's hicolor theme
 #include <zlib.h>
 
 #include <algorithm>
@@ -282,6 +283,10 @@ int main(int argc, char** argv) {
             writeFile(dir + "/app.ico", asText(appIco)) &&
             writeFile(dir + "/recording.png", asText(recPng)) && writeFile(dir + "/paused.png", asText(pausePng)) &&
             writeFile(dir + "/icons_data.cpp", src);
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const Bytes themed = png(size, false);
+    ok = ok && !themed.empty() && writeFile(dir + "/app-" + std::to_string(size) + ".png", asText(themed));
+  }
   if (!ok) {
     std::fprintf(stderr, "icongen: cannot write into %s\n", dir.c_str());
     return 1;

@@ -17,13 +17,27 @@
 #include "export/zipexport.h"
 #include "ocr/worker.h"
 #include "platform/desktop.h"
+#include "platform/autostart.h"
 #include "platform/instance.h"
+#include "platform/notice.h"
 #include "platform/tray.h"
 #include "state/state.h"
 #include "tray/tray.h"
 #include "ui/mainwindow.h"
 
 using namespace kestrune;
+
+namespace {
+
+// A failed start: the text on standard error, and in a message box where
+// nobody reads that.
+void startFailed(const std::string& text) {
+  fmt::print(stderr, "{}", text);
+  std::fflush(stderr);
+  platform::ShowStartError(text);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before anything else touches Xlib: GTK and our own threads share it.
@@ -32,13 +46,20 @@ int main(int argc, char** argv) {
   UseDesktopLocale();
   // A SIGTERM during start-up waits for the tray and then quits cleanly.
   platform::tray::DeferQuitRequests();
-  // A second instance ends silently, before it parses or touches anything.
-  if (!platform::AcquireSingleInstance()) return 0;
+  // A second instance ends silently, before it parses or touches anything;
+  // the running one shows its gallery, so that a start always shows something.
+  if (!platform::AcquireSingleInstance()) {
+    platform::AskRunningInstanceToOpen();
+    return 0;
+  }
+
+  // Started at login by Windows: out of the system folder first.
+  platform::autostart::EnterStartDirectory();
 
   std::vector<std::string_view> args(argv + 1, argv + argc);
   auto opts = app::ParseOptions(args);
   if (!opts) {
-    fmt::print(stderr, "{}\n{}", opts.error().text(), app::Usage());
+    startFailed(fmt::format("{}\n{}", opts.error().text(), app::Usage()));
     return 2;
   }
   if (opts->help) {
@@ -52,14 +73,14 @@ int main(int argc, char** argv) {
   } else if (loaded.error().kind() == ErrorKind::NotFound) {
     cfg = config::Default();
   } else {
-    fmt::print(stderr, "config laden: {}\n", loaded.error().text());
+    startFailed(fmt::format("config laden: {}\n", loaded.error().text()));
     return 1;
   }
   if (opts->interval > 0) cfg.IntervalSeconds = opts->interval;
   state::SetConfig(cfg);
 
   if (auto opened = db::Open(cfg.OutputDir); !opened) {
-    fmt::print(stderr, "datenbank oeffnen: {}\n", opened.error().text());
+    startFailed(fmt::format("datenbank oeffnen: {}\n", opened.error().text()));
     return 1;
   }
   eventlog::Init(cfg.OutputDir);
@@ -70,6 +91,8 @@ int main(int argc, char** argv) {
   state::OnPauseChange([](bool) { ui::Invalidate(); });
 
   app::StartRetentionTask();
+  // A later start, or a double click on the tray icon.
+  platform::OnOpenRequest([] { ui::OpenMainWindow(ui::View::Gallery); });
 
   // Text recognition of stored shots, told by the capture loop; stopped
   // before the database closes.
@@ -88,7 +111,7 @@ int main(int argc, char** argv) {
                                   .onDisplayLost = tray::OnDisplayLost,
                                   .onFault = [](const Error& e) { eventlog::Add("{}", e); }});
   if (!ran) {
-    fmt::print(stderr, "{}\n", ran.error().text());
+    startFailed(fmt::format("{}\n", ran.error().text()));
     std::fflush(nullptr);
     std::_Exit(1);
   }

@@ -30,6 +30,7 @@
 #include "ui/fonts.h"
 #include "ui/native.h"
 #include "ui/place.h"
+#include "ui/placement.h"
 #include "ui/record.h"
 #include "ui/texture.h"
 #include "ui/trace.h"
@@ -164,7 +165,7 @@ void drawSidebar(Frame& f, mainWindowState& st, const Box& b) {
 
   const Box head = inset(parts[0], f.dp(14), f.dp(8), f.dp(14), f.dp(14));
   text(f, TextSize::Small, palette::accent, head.x, head.y, "Kestrune");
-  text(f, TextSize::Caption, palette::version, head.x, head.y + lineHeight(f, TextSize::Small), "0.2.0");
+  text(f, TextSize::Caption, palette::version, head.x, head.y + lineHeight(f, TextSize::Small), KESTRUNE_VERSION);
 
   for (size_t i = 0; i < std::size(kNav); ++i) {
     const NavItem& item = kNav[i];
@@ -330,6 +331,36 @@ std::unique_ptr<mainWindowState> buildStates(View view) {
   return st;
 }
 
+// The monitor under the window's centre (where the system put it), else the
+// primary one; the window is shrunk and moved to fit its work area: at a
+// large scale the dp size can be taller than the screen.
+void fitIntoWorkArea(GLFWwindow* window) {
+  int x = 0, y = 0, w = 0, h = 0;
+  glfwGetWindowPos(window, &x, &y);
+  glfwGetWindowSize(window, &w, &h);
+  GLFWmonitor* on = glfwGetPrimaryMonitor();
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  for (int i = 0; i < count; ++i) {
+    Placement m;
+    glfwGetMonitorWorkarea(monitors[i], &m.x, &m.y, &m.w, &m.h);
+    const int cx = x + w / 2, cy = y + h / 2;
+    if (cx >= m.x && cx < m.x + m.w && cy >= m.y && cy < m.y + m.h) {
+      on = monitors[i];
+      break;
+    }
+  }
+  if (on == nullptr) return;
+  Placement work;
+  glfwGetMonitorWorkarea(on, &work.x, &work.y, &work.w, &work.h);
+  if (work.w <= 0 || work.h <= 0) return;
+  FrameEdges frame;
+  glfwGetWindowFrameSize(window, &frame.left, &frame.top, &frame.right, &frame.bottom);
+  const Placement p = placeInWorkArea(w, h, work, frame);
+  if (p.w != w || p.h != h) glfwSetWindowSize(window, p.w, p.h);
+  glfwSetWindowPos(window, p.x, p.y);
+}
+
 void runMainWindow(View view) {
   auto building = std::async(std::launch::async, buildStates, view);
 
@@ -343,15 +374,15 @@ void runMainWindow(View view) {
   // scale. No multisampling: software renderers then draw nothing.
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   glfwWindowHint(GLFW_SAMPLES, 0);
+  // Hidden until it stands at its place, fitted into its monitor's work area.
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   // The place and size of the last opening, in pixels as they were: not
-  // scaled again, and the window shown only once it stands there.
+  // scaled again.
   const std::optional<WindowPlace> place = LoadPlace(kPlaceFile);
-  if (place) {
-    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_FALSE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  }
-  GLFWwindow* window =
-      glfwCreateWindow(place ? place->w : 1200, place ? place->h : 760, "Kestrune", nullptr, nullptr);
+  if (place) glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_FALSE);
+  const SizeDp size = keptWindowSize();
+  GLFWwindow* window = glfwCreateWindow(place ? place->w : static_cast<int>(size.w),
+                                        place ? place->h : static_cast<int>(size.h), "Kestrune", nullptr, nullptr);
   if (window == nullptr) {
     glfwTerminate();
     building.wait();
@@ -376,8 +407,9 @@ void runMainWindow(View view) {
     const WindowPlace p = atLeast(*place, minW, minH);
     glfwSetWindowSize(window, p.w, p.h);
     glfwSetWindowPos(window, p.x, p.y);
-    glfwShowWindow(window);
   }
+  fitIntoWorkArea(window);
+  glfwShowWindow(window);
   loop = &lp;
   installCallbacks(window);
 
@@ -440,7 +472,10 @@ void runMainWindow(View view) {
     WindowPlace p;
     glfwGetWindowPos(window, &p.x, &p.y);
     glfwGetWindowSize(window, &p.w, &p.h);
-    if (p.w > 0 && p.h > 0 && !SavePlace(kPlaceFile, p)) eventlog::AddText("Fenster: Position nicht gespeichert");
+    if (p.w > 0 && p.h > 0) {
+      if (!SavePlace(kPlaceFile, p)) eventlog::AddText("Fenster: Position nicht gespeichert");
+      keepWindowSize({static_cast<float>(p.w) / lp.scale, static_cast<float>(p.h) / lp.scale});
+    }
   }
   setPhase(Phase::Closed, nullptr);
   st->galleryGpu.tex.release();

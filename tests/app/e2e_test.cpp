@@ -44,6 +44,19 @@ std::string jpegSize(const std::string& jpeg, const fs::path& scratch) {
   return out ? *out : "undecodable";
 }
 
+// The window of a start-up error: a dialog titled "Kestrune" (stderr goes to
+// a file here, not a terminal). Closed with Return; false when none came.
+bool closeStartErrorDialog() {
+  std::string id;
+  const bool shown = eventually([&] {
+    auto out = sh("xdotool search --onlyvisible --name '^Kestrune$'");
+    if (!out || out->empty()) return false;
+    id = out->substr(0, out->find('\n'));
+    return true;
+  });
+  return shown && sh("xdotool windowactivate --sync " + id + " key Return").has_value();
+}
+
 class E2E : public ProgramSuite {
  protected:
   void SetUp() override {
@@ -97,6 +110,10 @@ TEST_F(E2E, StartupFailuresEndBeforeTouchingTheOutputDirectory) {
     if (std::string(c.name) == "output-under-file") writeFile(dir / "blocker", "a regular file\n");
     auto before = listDir(dir);
     Program p(dir, c.args);
+    // A failure waits in a dialog until it is closed; help does not ask.
+    if (c.status != 0) {
+      EXPECT_TRUE(closeStartErrorDialog()) << "no dialog for the failed start";
+    }
     ASSERT_EQ(p.wait(), c.status);
     std::string err = p.stderrText();
     for (const auto& want : c.stderrHas) EXPECT_NE(err.find(want), std::string::npos) << err;
@@ -104,23 +121,13 @@ TEST_F(E2E, StartupFailuresEndBeforeTouchingTheOutputDirectory) {
   }
 }
 
-TEST_F(E2E, RecordsStaticScreenOnceThenTheNewWindowAndGuardsAgainstASecondStart) {
+TEST_F(E2E, RecordsStaticScreenOnceThenTheNewWindowAndAnswersASecondStart) {
   fs::path dir = workDir("record");
   writeFile(dir / "config.yaml", "interval_seconds: 5\n");  // -interval overrides it
   Program p(dir, {"-interval", "1"});
   fs::path dbPath = dir / "screenshots" / "recorder.db";
   fs::path logPath = dir / "screenshots" / "session-recorder.log";
   ASSERT_TRUE(storedAtLeast(dbPath, 1)) << p.stderrText();
-
-  // A second start, with or without options, ends at once and touches nothing.
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"-h"}, {"-bogus"}, {"-config", "x.yaml"}}) {
-    fs::path other = workDir("second" + std::to_string(args.size()) + (args.empty() ? "" : args[0]));
-    Program second(other, args);
-    EXPECT_EQ(second.wait(10s), 0);
-    EXPECT_EQ(second.stderrText(), "");
-    EXPECT_TRUE(fs::is_empty(other));
-  }
 
   // The static screen: later ticks find no change on either monitor.
   ASSERT_TRUE(eventually([&] {
@@ -157,6 +164,20 @@ TEST_F(E2E, RecordsStaticScreenOnceThenTheNewWindowAndGuardsAgainstASecondStart)
                             "process_name = 'xterm'") >= 1;
   }, 15s)) << readFile(logPath);
   sh("pkill -f 'xterm -T KestruneProbe'");
+
+  // A second start, with or without options, ends at once and touches
+  // nothing; the first opens its window (its gallery) in answer.
+  EXPECT_FALSE(sh("xdotool search --onlyvisible --name '^Kestrune$'")) << "a window before any second start";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"-h"}, {"-bogus"}, {"-config", "x.yaml"}}) {
+    fs::path other = workDir("second" + std::to_string(args.size()) + (args.empty() ? "" : args[0]));
+    Program second(other, args);
+    EXPECT_EQ(second.wait(10s), 0);
+    EXPECT_EQ(second.stderrText(), "");
+    EXPECT_TRUE(fs::is_empty(other));
+  }
+  EXPECT_TRUE(eventually([] { return sh("xdotool search --onlyvisible --name '^Kestrune$'").has_value(); }, 30s))
+      << "the first instance did not open its window";
 
   p.signal(SIGTERM);
   EXPECT_EQ(p.wait(), 0);

@@ -4,6 +4,8 @@
 //   wine_helper endsession     sends the tray window WM_QUERYENDSESSION, then WM_ENDSESSION
 //   wine_helper close TITLE    closes the top-level window with that title as its close box does
 //   wine_helper acp            prints the code page of the narrow calls
+//   wine_helper dialogtext TITLE  prints the texts in the message box with that title, one a line
+//   wine_helper dialogok TITLE    presses the OK button of the message box with that title
 #include <windows.h>
 
 #include <shellapi.h>
@@ -75,6 +77,41 @@ int closeWindow() {
   return PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 2;
 }
 
+// A message box: a dialog (class #32770) with the title.
+HWND findDialog() { return FindWindowW(L"#32770", wideArg(2).c_str()); }
+
+std::string utf8(const std::wstring& w) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+int dialogText() {
+  HWND d = findDialog();
+  if (!d) {
+    std::fprintf(stderr, "no such dialog\n");
+    return 1;
+  }
+  EnumChildWindows(
+      d,
+      [](HWND child, LPARAM) -> BOOL {
+        wchar_t buf[2048];
+        const int n = GetWindowTextW(child, buf, static_cast<int>(std::size(buf)));
+        if (n > 0) std::printf("%s\n", utf8(std::wstring(buf, static_cast<size_t>(n))).c_str());
+        return TRUE;
+      },
+      0);
+  std::fflush(stdout);
+  return 0;
+}
+
+int dialogOk() {
+  HWND d = findDialog();
+  if (!d) return 1;
+  return PostMessageW(d, WM_COMMAND, IDOK, 0) ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,10 +119,13 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "taskbar") == 0) return broadcastTaskbarCreated();
   if (argc == 2 && std::strcmp(argv[1], "endsession") == 0) return endSession();
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return closeWindow();
+  if (argc == 3 && std::strcmp(argv[1], "dialogtext") == 0) return dialogText();
+  if (argc == 3 && std::strcmp(argv[1], "dialogok") == 0) return dialogOk();
   if (argc == 2 && std::strcmp(argv[1], "acp") == 0) {
     std::printf("%u\n", GetACP());
     return 0;
   }
-  std::fprintf(stderr, "usage: wine_helper window TITLE | taskbar | endsession | close TITLE | acp\n");
+  std::fprintf(stderr, "usage: wine_helper window TITLE | taskbar | endsession | close TITLE | acp | dialogtext TITLE | "
+               "dialogok TITLE\n");
   return 2;
 }

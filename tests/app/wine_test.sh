@@ -135,13 +135,19 @@ pids+=($!)
 wait_for 30 grep -q shown window.out || fail "the helper window did not show"
 wait_for 60 has_shot "wine_helper.exe - $title" || fail "no shot of the helper window"
 
-step "a second start ends at once with status 0 and says nothing"
+step "a second start ends at once with status 0, says nothing and opens the gallery of the first"
 set +e
 timeout 30 wine "$exe" -h >second.out 2>second.err
 rc=$?
 set -e
 [ $rc -eq 0 ] || fail "second instance: status $rc"
 [ ! -s second.err ] && [ ! -s second.out ] || fail "second instance wrote: $(cat second.out second.err)"
+first_window() { xdotool search --onlyvisible --name '^Kestrune$' 2>/dev/null | head -1; }
+first_open() { [ -n "$(first_window)" ]; }
+first_closed() { [ -z "$(first_window)" ]; }
+wait_for 60 first_open || fail "the first instance opened no window"
+wine "$helper" close Kestrune || fail "could not close the main window"
+wait_for 30 first_closed || fail "the main window did not close"
 
 # Wine's own tray window (no XEmbed host runs) at the top left.
 step "the tray icon in Wine's tray window"
@@ -227,6 +233,14 @@ wine "$helper" close Kestrune || fail "could not close the main window"
 wait_for 30 main_closed || fail "the main window did not close"
 sleep 1
 kill -0 "$kpid" 2>/dev/null || fail "kestrune.exe ended with its window"
+
+step "a double click on the tray icon opens the main window"
+now="$(tray_window)"
+[ -z "$now" ] || tray="$now"
+xdotool mousemove --window "$tray" 8 10 click --repeat 2 --delay 100 1
+wait_for 30 main_open || fail "no main window after a double click on the icon"
+wine "$helper" close Kestrune || fail "could not close the main window"
+wait_for 30 main_closed || fail "the main window did not close"
 
 step "an Explorer restart (TaskbarCreated) keeps the icon and its menu"
 wine "$helper" taskbar || fail "broadcasting TaskbarCreated failed"

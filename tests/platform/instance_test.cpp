@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,49 @@ TEST_F(SingleInstance, LockFileBehindASymlinkIsNotFollowedAndTheProgramRuns) {
   std::string content;
   in >> content;
   EXPECT_EQ(content, "keep");
+}
+
+// The first instance, in a child, counts the open requests of later starts
+// on a pipe; the test is the later start.
+TEST_F(SingleInstance, ALaterStartAsksTheRunningOneToOpenItsWindow) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t first = fork();
+  if (first == 0) {
+    close(fds[0]);
+    const int out = fds[1];
+    if (!AcquireSingleInstance()) _exit(2);
+    OnOpenRequest([out] { (void)!write(out, "o", 1); });
+    (void)!write(out, "r", 1);  // ready
+    for (;;) pause();
+  }
+  close(fds[1]);
+  auto next = [&](int ms) {
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    if (poll(&p, 1, ms) != 1 || read(fds[0], &c, 1) != 1) return '-';
+    return c;
+  };
+  ASSERT_EQ(next(10000), 'r');
+  Instance second = Instance::start(false);
+  second.reap();
+  EXPECT_FALSE(second.admitted);
+  for (int i = 0; i < 2; ++i) {
+    AskRunningInstanceToOpen();
+    EXPECT_EQ(next(10000), 'o') << "request " << i;
+  }
+  EXPECT_EQ(fs::status(dir_ / "kestrune.sock").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  close(fds[0]);
+  // Its socket file is left behind: a request now goes nowhere and returns,
+  // and the next first instance listens on the same name again.
+  AskRunningInstanceToOpen();
+  Instance third = Instance::start(false);
+  third.reap();
+  EXPECT_TRUE(third.admitted);
 }
 
 }  // namespace

@@ -48,6 +48,19 @@ def check(cond, what):
         raise Failure(what)
 
 
+def close_start_error_dialog():
+    """Closes the dialog of a failed start (titled "Kestrune") if one shows;
+    True when one was closed."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kestrune$"],
+                           capture_output=True, text=True)
+    ids = found.stdout.split()
+    if not ids:
+        return False
+    subprocess.run(["xdotool", "windowactivate", "--sync", ids[0], "key", "Return"],
+                   capture_output=True)
+    return True
+
+
 class Program:
     """One run of the program in a working directory."""
 
@@ -450,7 +463,14 @@ def scenario_damaged(exe, env, root):
         inode = os.stat(path).st_ino
         p = Program(exe, cwd, env)
         try:
-            ended = wait_for(lambda: not p.running(), 6)
+            # A database that cannot be opened is also reported in a dialog,
+            # which waits until it is closed.
+            def ended_closing_dialogs():
+                if not p.running():
+                    return True
+                close_start_error_dialog()
+                return False
+            ended = wait_for(ended_closing_dialogs, 6)
             row.runs = 1
             err = p.stderr()
             check("AddressSanitizer" not in err and "runtime error" not in err, f"sanitizer report: {err[-400:]}")

@@ -1,11 +1,16 @@
 // Shared by the tests of the forms that save the configuration: each test
 // runs inside a temporary working directory (the forms always write
-// config.yaml there) with a fresh shared state.
+// config.yaml there) with a fresh shared state, and a configuration folder
+// of its own (the settings form reads and writes the start-at-login entry).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "config/config.h"
 #include "db/dbtest.h"
@@ -19,11 +24,14 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
+    if (const char* v = std::getenv("XDG_CONFIG_HOME")) oldXdg_ = v;
+    setenv("XDG_CONFIG_HOME", dir_.file("xdg").c_str(), 1);
     state::ResetForTest();
     eventlog::ResetForTest();
   }
   void TearDown() override {
     std::filesystem::current_path(old_);
+    if (oldXdg_) setenv("XDG_CONFIG_HOME", oldXdg_->c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
     state::ResetForTest();
     eventlog::ResetForTest();
   }
@@ -36,6 +44,7 @@ class FormTest : public ::testing::Test {
 
   TempDir dir_;
   std::filesystem::path old_;
+  std::optional<std::string> oldXdg_;
   config::Config base_;
 };
 

@@ -1,4 +1,6 @@
 // One instance per logon session: a named mutex in the session's namespace.
+// A later start asks the running one, through a registered window message
+// to its hidden tray window, to open its window.
 #include "platform/instance.h"
 #include "platform/win32/windows.h"
 
@@ -19,6 +21,18 @@ bool AcquireSingleInstance() {
   }
   instanceMutex = h;
   return true;
+}
+
+void AskRunningInstanceToOpen() {
+  const UINT msg = RegisterWindowMessageW(win32::toWide(kOpenRequestName).c_str());
+  HWND tray = FindWindowW(L"KestruneTrayWindow", nullptr);
+  if (msg == 0 || tray == nullptr) return;
+  // The running instance may bring its window to the front: the user just
+  // started the program.
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tray, &pid);
+  if (pid != 0) AllowSetForegroundWindow(pid);
+  PostMessageW(tray, msg, 0, 0);
 }
 
 }  // namespace kestrune::platform

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/instance.h"
 #include "platform/tray_backend.h"
 
 namespace kestrune::platform::tray {
@@ -28,6 +29,7 @@ namespace {
 constexpr UINT kIconMessage = WM_APP + 1;  // the icon's mouse and key events
 constexpr UINT kWakeMessage = WM_APP + 2;  // queued work waits
 constexpr UINT kIconId = 1;
+constexpr UINT_PTR kMenuTimer = 1;  // a left click waits whether a second comes
 constexpr wchar_t kClassName[] = L"KestruneTrayWindow";
 
 std::mutex mu;  // guards the queue, hwnd and loopThread
@@ -37,6 +39,8 @@ std::thread::id loopThread;
 
 // The loop thread only.
 UINT taskbarCreated = 0;
+UINT openRequest = 0;  // from a later start of the program
+DWORD doubleClickAt = 0;
 HICON icon = nullptr;
 bool iconShown = false;
 
@@ -159,6 +163,10 @@ LRESULT handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     if (iconShown || icon) addIcon();
     return 0;
   }
+  if (msg == openRequest && openRequest != 0) {
+    OpenRequested();
+    return 0;
+  }
   switch (msg) {
     case kWakeMessage:
       runQueue();
@@ -167,15 +175,33 @@ LRESULT handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       // NOTIFYICON_VERSION_4: the event is in the low word. A right click
       // brings WM_CONTEXTMENU (acting on WM_RBUTTONUP too would open a
       // second menu), a left click NIN_SELECT.
+      // A left click opens the menu once the double-click time has passed
+      // without a second; a double click opens the window instead (and the
+      // click selection that follows it is not a new click).
       switch (LOWORD(lp)) {
         case WM_CONTEXTMENU:
-        case NIN_SELECT:
         case NIN_KEYSELECT:
+          KillTimer(w, kMenuTimer);
           showMenu();
+          break;
+        case NIN_SELECT:
+          if (doubleClickAt != 0 && GetTickCount() - doubleClickAt <= GetDoubleClickTime()) break;
+          SetTimer(w, kMenuTimer, GetDoubleClickTime(), nullptr);
+          break;
+        case WM_LBUTTONDBLCLK:
+          KillTimer(w, kMenuTimer);
+          doubleClickAt = GetTickCount();
+          if (doubleClickAt == 0) doubleClickAt = 1;
+          OpenRequested();
           break;
         default:
           break;
       }
+      return 0;
+    case WM_TIMER:
+      if (wp != kMenuTimer) return 0;
+      KillTimer(w, kMenuTimer);
+      showMenu();
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
@@ -275,6 +301,7 @@ Status Run() {
     return fail(fmt::format("tray: Fensterklasse nicht registriert ({})", GetLastError()));
   }
   taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  openRequest = RegisterWindowMessageW(platform::win32::toWide(platform::kOpenRequestName).c_str());
   // Never shown; top-level so that broadcasts reach it.
   HWND w = CreateWindowExW(0, kClassName, L"Kestrune", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
   if (!w) return fail(fmt::format("tray: Fenster nicht erstellt ({})", GetLastError()));

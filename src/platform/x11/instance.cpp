@@ -1,13 +1,19 @@
 // One instance per user: an exclusive flock on a lock file. The kernel drops
 // the lock when the process ends in any way, so a crash never blocks a start.
+// Beside the lock, the holder listens on a Unix socket; a later start
+// connects and sends one byte to ask it to open its window.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/instance.h"
 
@@ -17,10 +23,60 @@ namespace {
 
 int lockFd = -1;  // held open for the life of the process
 
-std::string lockPath() {
+// The lock's folder and the stem of its files.
+std::string stem() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (dir && dir[0] == '/') return std::string(dir) + "/kestrune.lock";
-  return "/tmp/kestrune-" + std::to_string(getuid()) + ".lock";
+  if (dir && dir[0] == '/') return std::string(dir) + "/kestrune";
+  return "/tmp/kestrune-" + std::to_string(getuid());
+}
+
+std::string lockPath() { return stem() + ".lock"; }
+std::string socketPath() { return stem() + ".sock"; }
+
+bool fillAddress(sockaddr_un& addr) {
+  const std::string path = socketPath();
+  addr = {};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// Only a process of the same user may ask.
+bool sameUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+void serve(int listenFd) {
+  for (;;) {
+    const int c = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    char byte = 0;
+    const bool asked = sameUser(c) && read(c, &byte, 1) == 1;
+    close(c);
+    if (asked) OpenRequested();
+  }
+}
+
+// The lock is ours, so a socket file left by an earlier run is stale.
+void listenForLaterStarts() {
+  sockaddr_un addr;
+  if (!fillAddress(addr)) return;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  unlink(addr.sun_path);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return;
+  }
+  chmod(addr.sun_path, 0600);
+  // Runs for the life of the process, blocked in accept.
+  std::thread(serve, fd).detach();
 }
 
 }  // namespace
@@ -42,7 +98,21 @@ bool AcquireSingleInstance() {
     return err != EWOULDBLOCK;
   }
   lockFd = fd;
+  listenForLaterStarts();
   return true;
+}
+
+void AskRunningInstanceToOpen() {
+  sockaddr_un addr;
+  if (!fillAddress(addr)) return;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  // A listening socket answers at once; a stale file refuses at once.
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+    const char byte = 'o';
+    (void)!write(fd, &byte, 1);
+  }
+  close(fd);
 }
 
 }  // namespace kestrune::platform

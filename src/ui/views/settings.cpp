@@ -17,6 +17,7 @@
 #include "common/text.h"
 #include "db/retention.h"
 #include "eventlog/eventlog.h"
+#include "platform/autostart.h"
 #include "state/state.h"
 
 namespace kestrune::ui {
@@ -144,7 +145,24 @@ settingsState settingsFrom(const config::Config& c) {
   return s;
 }
 
-settingsState newSettingsState() { return settingsFrom(state::Config()); }
+settingsState newSettingsState() {
+  settingsState s = settingsFrom(state::Config());
+  if (auto on = platform::autostart::Enabled()) {
+    s.startAtLogin = s.startAtLoginWas = *on;
+  } else {
+    s.errMsg = fmt::format("Autostart nicht lesbar: {}", on.error().text());
+  }
+  return s;
+}
+
+Status applyStartAtLogin(settingsState& s) {
+  if (s.startAtLogin == s.startAtLoginWas) return {};
+  if (auto st = platform::autostart::Set(s.startAtLogin); !st) {
+    return failWrap("Autostart nicht geaendert", st.error());
+  }
+  s.startAtLoginWas = s.startAtLogin;
+  return {};
+}
 
 bool validHHMM(std::string_view s) {
   auto h = leadingInt(s);
@@ -216,7 +234,7 @@ Status applySettings(settingsState& s) {
   // once the loop has ended for good the channel drops the send at once.
   state::ConfigCh.send(c);
   if (c.RetentionDays > 0) startCleanup(c.RetentionDays);
-  return {};
+  return applyStartAtLogin(s);
 }
 
 void waitForSettingsCleanups() {

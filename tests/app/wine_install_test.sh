@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine: a silent install, a broken config.yaml
+# reported in a message box, the program started from its Start-menu
+# shortcut (in the data folder), a second start that opens the gallery of the
+# first, the Run value and the uninstall entry, a silent uninstall that ends
+# the running program, removes the program folder and keeps the recordings;
+# then the window at 150 % and 200 % fits the screen. Exit status 77
+# (skipped) without wine, mingw or a display. Needs scripts/package's
+# installer (built here when missing).
+# Usage: wine_install_test.sh SOURCE_DIR BINARY_DIR
+set -euo pipefail
+src="$1"
+bin="$2"
+
+skip() { echo "skipped: $*"; exit 77; }
+command -v wine >/dev/null || skip "wine is not installed"
+command -v makensis >/dev/null || skip "nsis is not installed"
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "mingw-w64 (posix) is not installed"
+[ -n "${DISPLAY:-}" ] || skip "DISPLAY is not set"
+for tool in xdotool sqlite3 import; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+
+unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LSAN_OPTIONS LD_PRELOAD
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+version="$(sed -n 's/^project(kestrune VERSION \([0-9][0-9.]*\).*/\1/p' "$src/CMakeLists.txt")"
+setup="$src/dist/kestrune-$version-setup.exe"
+build_log="$(mktemp)"
+if ! (
+  cd "$src"
+  [ -s "$setup" ] || scripts/package windows
+  [ -f build/win32/build.ninja ] || cmake --preset win32
+  cmake --build --preset win32 --target wine_helper
+) >"$build_log" 2>&1; then
+  cat "$build_log"
+  rm -f "$build_log"
+  echo "wine: the installer or the helper could not be built"
+  exit 1
+fi
+rm -f "$build_log"
+helper="$src/build/win32/tests/app/wine_helper.exe"
+exe_release="$src/build/win32-release/src/app/kestrune.exe"
+
+export WINEPREFIX="$bin/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine: creating the prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+
+work="$(mktemp -d)"
+pids=()
+setdpi() { wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  setdpi 96 || true
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+step() { echo "== $*"; }
+wait_for() {
+  local limit="$1"
+  shift
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.3
+  done
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+unixpath() { winepath -u "$1" 2>/dev/null; }
+winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+regvalue() {  # key value: the data of a value, empty when there is none
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v v="$2" '$1 == v { $1 = ""; $2 = ""; sub(/^  */, ""); print }'
+}
+main_window() { xdotool search --onlyvisible --name '^Kestrune$' 2>/dev/null | head -1; }
+main_open() { [ -n "$(main_window)" ]; }
+
+localappdata="$(winvar LOCALAPPDATA)"
+instdir_win="$localappdata\\Programs\\Kestrune"
+instdir="$(unixpath "$instdir_win")"
+datadir="$(unixpath "$localappdata\\Kestrune")"
+shortcut_win="$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Kestrune.lnk"
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrune'
+[ -n "$instdir" ] && [ -n "$datadir" ] || fail "no LOCALAPPDATA in the prefix"
+# What an earlier, failed run left.
+wine reg delete "$run_key" /v Kestrune /f >/dev/null 2>&1 || true
+wine reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
+rm -rf "$instdir" "$datadir" "$(unixpath "$shortcut_win")"
+
+step "a silent install (setup.exe /S)"
+start=$SECONDS
+wine "$setup" /S || fail "setup.exe /S: status $?"
+wineserver -w
+echo "   took $((SECONDS - start)) s"
+[ -f "$instdir/kestrune.exe" ] || fail "no $instdir/kestrune.exe"
+[ -f "$instdir/uninstall.exe" ] || fail "no uninstaller"
+[ -f "$(unixpath "$shortcut_win")" ] || fail "no Start-menu shortcut"
+[ -d "$datadir" ] || fail "no data folder $datadir"
+
+step "the Run value and the uninstall entry"
+[ "$(regvalue "$run_key" Kestrune)" = "\"$instdir_win\\kestrune.exe\"" ] ||
+  fail "Run value: $(regvalue "$run_key" Kestrune)"
+[ "$(regvalue "$uninstall_key" DisplayName)" = Kestrune ] || fail "DisplayName"
+[ "$(regvalue "$uninstall_key" DisplayVersion)" = "$version" ] || fail "DisplayVersion"
+[ "$(regvalue "$uninstall_key" Publisher)" = Kestrune ] || fail "Publisher"
+[ "$(regvalue "$uninstall_key" DisplayIcon)" = "$instdir_win\\kestrune.exe,0" ] || fail "DisplayIcon"
+size="$(regvalue "$uninstall_key" EstimatedSize)"
+[ -n "$size" ] && [ $((size)) -gt 1000 ] || fail "EstimatedSize: $size"
+[ "$(regvalue "$uninstall_key" UninstallString)" = "\"$instdir_win\\uninstall.exe\"" ] || fail "UninstallString"
+
+step "a broken config.yaml in the data folder: a message box from the shortcut's start"
+printf 'interval_seconds: [\n' >"$datadir/config.yaml"
+wine start "$shortcut_win" >/dev/null 2>&1
+box() { [ -n "$(xdotool search --onlyvisible --name '^Kestrune$' 2>/dev/null)" ]; }
+wait_for 60 box || fail "no window titled Kestrune"
+sleep 1
+import -window root "$bin/wine-start-error.png"  # to look at
+text="$(wine "$helper" dialogtext Kestrune | tr -d '\r')"
+grep -q "^config laden: " <<<"$text" || fail "the box says: $text"
+wine "$helper" dialogok Kestrune || fail "could not press OK"
+wait_for 30 test -z "$(pgrep -f 'Programs.Kestrune.kestrune.exe')" || fail "the program still runs after OK"
+[ ! -e "$datadir/screenshots" ] || fail "a broken configuration created the output directory"
+rm "$datadir/config.yaml"
+
+step "started from its shortcut, it records into the data folder"
+printf 'interval_seconds: 1\nidle_timeout_minutes: 0\n' >"$datadir/config.yaml"
+wine start "$shortcut_win" >/dev/null 2>&1
+has_shot() { [ -f "$datadir/screenshots/session-recorder.log" ] && grep -q "Gespeichert\|Mon 0" "$datadir/screenshots/session-recorder.log"; }
+wait_for 60 has_shot || fail "no recording in $datadir/screenshots"
+
+step "a second start exits 0 and opens the gallery of the first"
+! main_open || fail "a main window before the second start"
+set +e
+timeout 30 wine "$instdir/kestrune.exe" >"$work/second.out" 2>&1
+rc=$?
+set -e
+[ $rc -eq 0 ] || fail "second start: status $rc"
+wait_for 60 main_open || fail "the first instance opened no window"
+sleep 2
+import -window root "$bin/wine-second-start.png"  # to look at
+
+step "a silent uninstall ends the program, removes the program folder and keeps the recordings"
+wine "$instdir/uninstall.exe" /S || fail "uninstall.exe /S: status $?"
+# The uninstaller runs on from a copy in the temporary folder.
+wait_for 60 test ! -e "$instdir" || fail "the program folder is still there: $(ls "$instdir")"
+wineserver -w
+[ -z "$(pgrep -f 'Programs.Kestrune.kestrune.exe')" ] || fail "the program still runs"
+[ ! -e "$(unixpath "$shortcut_win")" ] || fail "the shortcut is still there"
+[ -z "$(regvalue "$run_key" Kestrune)" ] || fail "the Run value is still there"
+! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstall entry is still there"
+[ -f "$datadir/screenshots/recorder.db" ] || fail "the recordings were removed"
+[ "$(sqlite3 "$datadir/screenshots/recorder.db" "PRAGMA integrity_check")" = ok ] || fail "integrity_check"
+
+step "the window fits the screen at 150 % and 200 %"
+screen="$(xdpyinfo | awk '/dimensions:/{print $2}')"
+sw="${screen%x*}"
+sh="${screen#*x}"
+for dpi in 144 192; do
+  setdpi $dpi
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  mkdir -p "$work/dpi$dpi"
+  (cd "$work/dpi$dpi" && exec wine "$exe_release" -interval 3600) >/dev/null 2>&1 &
+  kpid=$!
+  pids+=($kpid)
+  sleep 5
+  wine "$exe_release" >/dev/null 2>&1 || true  # the second start opens the window
+  wait_for 60 main_open || fail "$dpi dpi: no main window"
+  sleep 3
+  win="$(main_window)"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  import -window root "$bin/wine-window-$dpi-dpi.png"  # to look at
+  echo "   $dpi dpi: ${WIDTH}x$HEIGHT at $X,$Y on ${sw}x$sh"
+  # The window manager here adds its title bar above Wine's frame, which
+  # moves the window down by that bar; its size must fit the work area.
+  [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le "$sw" ] && [ "$HEIGHT" -lt $((sh - 20)) ] ||
+    fail "$dpi dpi: the window ${WIDTH}x$HEIGHT at $X,$Y does not fit ${sw}x$sh"
+  wine "$helper" endsession || fail "$dpi dpi: the session end was not delivered"
+  wait_for 30 gone "$kpid" || fail "$dpi dpi: the program still runs"
+done
+setdpi 96
+
+echo "wine: the installer passed"
