@@ -12,6 +12,9 @@ config::Config current;  // all zero until published
 std::mutex pauseMu;
 bool paused = false;
 std::vector<PauseListener> listeners;
+// Orders whole toggles, flip to last listener, so that two toggles at once
+// are heard in the order of their flips. Taken before pauseMu, never under it.
+std::mutex announceMu;
 
 std::mutex foregroundMu;
 std::string foreground;
@@ -45,6 +48,7 @@ void OnPauseChange(PauseListener listener) {
 }
 
 void TogglePause() {
+  std::lock_guard order(announceMu);
   bool now = false;
   std::vector<PauseListener> copy;
   {
@@ -53,7 +57,7 @@ void TogglePause() {
     now = paused;
     copy = listeners;
   }
-  PauseCh.send(Signal{});
+  PauseCh.post(now);
   for (const auto& l : copy) l(now);
 }
 
@@ -77,9 +81,11 @@ void ResetForTest() {
     foreground.clear();
   }
   for (ChanBase* c : std::initializer_list<ChanBase*>{&PauseCh, &QuitCh, &ConfigCh, &HotkeyCh}) c->receiverBack();
-  PauseCh.tryRecv();
+  while (PauseCh.tryRecv()) {
+  }
   QuitCh.tryRecv();
-  ConfigCh.tryRecv();
+  while (ConfigCh.tryRecv()) {
+  }
   HotkeyCh.tryRecv();
 }
 

@@ -18,9 +18,11 @@ void SetConfig(const config::Config& c);
 using PauseListener = std::function<void(bool paused)>;
 void OnPauseChange(PauseListener listener);
 
-// Flips the paused flag, puts one signal on PauseCh (waiting for room while a
-// capture loop runs), then calls the listeners in registration order. Never
-// blocks once the capture loop has ended (it marks PauseCh receiver-gone).
+// Flips the paused flag, posts the new value on PauseCh (never waiting for
+// the capture loop), then calls the listeners in registration order with it.
+// Toggles on several threads are announced one whole toggle at a time, so
+// the loop and every listener hear the values in the order of the flips. A
+// listener must not toggle itself.
 void TogglePause();
 bool IsPaused();
 
@@ -30,7 +32,8 @@ bool IsPaused();
 void NoteForeground(const std::string& process);
 std::string LastForeground();
 
-inline Chan<Signal> PauseCh;
+// The paused flag's new value, once per toggle.
+inline Chan<bool> PauseCh;
 inline Chan<Signal> QuitCh;
 inline Chan<config::Config> ConfigCh;
 inline Chan<Signal> HotkeyCh;

@@ -153,7 +153,8 @@ class LoopTest : public ::testing::Test {
   const TimePoint t0 = LocalMidnight(2026, 3, 2) + hours(10);
   const std::string session0 = FormatSessionName(t0);
 
-  Chan<Signal> pause, quit;
+  Chan<bool> pause;
+  Chan<Signal> quit;
   Chan<config::Config> configs;
   FakeScreen screen;
   FakeDesktop desktop;
@@ -586,7 +587,7 @@ TEST_P(LoopPausedOrNot, QuitWhileBackingOffOrPaused) {
   const bool paused = GetParam();
   start(baseConfig());
   if (paused) {
-    ticker.Deliver(pause, Signal{});
+    ticker.Deliver(pause, true);
   } else {
     screen.Fail(0);
     tickAt(2s);
@@ -598,14 +599,16 @@ TEST_P(LoopPausedOrNot, QuitWhileBackingOffOrPaused) {
 TEST_F(LoopTest, PauseAndResume) {
   start(baseConfig());
   newMessages();
-  ticker.Deliver(pause, Signal{});
+  ticker.Deliver(pause, true);
   EXPECT_EQ(newMessages(), Messages{"Aufnahme pausiert"});
+  ticker.Deliver(pause, true);  // the value, not a flip: still paused
+  EXPECT_EQ(newMessages(), Messages{});
   const int grabs = screen.GrabCount(0);
   tickAt(2s);
   tickAt(4s);
   EXPECT_EQ(screen.GrabCount(0), grabs);
   EXPECT_EQ(newMessages(), Messages{});
-  ticker.Deliver(pause, Signal{});
+  ticker.Deliver(pause, false);
   EXPECT_EQ(newMessages(), Messages{"Aufnahme fortgesetzt"});
   tickAt(6s);
   EXPECT_EQ(rows().size(), 1u);

@@ -136,5 +136,44 @@ TEST_F(StateTest, RacingTogglesAndReadersStayConsistent) {
   EXPECT_FALSE(IsPaused());  // an even number of flips
 }
 
+// Two threads toggling at once (the tray and the window's button): every
+// listener hears the values in the order of the flips, so the last value it
+// heard is the state, and the loop's channel carries the same sequence.
+TEST_F(StateTest, ConcurrentTogglesReachListenersAndTheLoopInOrder) {
+  constexpr int kPerThread = 4000;
+  std::vector<bool> heard;  // touched by one toggler at a time when ordered
+  std::mutex heardMu;
+  OnPauseChange([&](bool p) {
+    std::lock_guard lk(heardMu);
+    heard.push_back(p);
+  });
+  std::vector<bool> loopGot;
+  std::atomic<bool> done{false};
+  std::thread loop([&] {
+    while (!done || PauseCh.ready()) {
+      if (auto v = PauseCh.recvUntil(std::chrono::steady_clock::now() + 10ms)) loopGot.push_back(*v);
+    }
+  });
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 2; ++t) {
+    ts.emplace_back([] {
+      for (int i = 0; i < kPerThread; ++i) TogglePause();
+    });
+  }
+  for (auto& th : ts) th.join();
+  done = true;
+  loop.join();
+  ASSERT_EQ(heard.size(), size_t{2 * kPerThread});
+  ASSERT_EQ(loopGot.size(), size_t{2 * kPerThread});
+  int outOfOrder = 0;
+  for (size_t i = 0; i < heard.size(); ++i) {
+    const bool want = i % 2 == 0;  // true, false, true, ...
+    if (heard[i] != want || loopGot[i] != want) ++outOfOrder;
+  }
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_FALSE(IsPaused());
+  EXPECT_EQ(heard.back(), IsPaused());
+}
+
 }  // namespace
 }  // namespace kestrune::state
