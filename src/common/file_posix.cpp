@@ -89,8 +89,19 @@ Status CreatePrivateDirs(const std::string& dir) {
 }
 
 Result<std::string> ReadAll(const std::string& path, int64_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a FIFO would wait for a writer that never comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return failErrno("open " + path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return failErrno("stat " + path, err);
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return fail(fmt::format("read {}: not a regular file", path), ErrorKind::Invalid);
+  }
   std::string text;
   char buf[65536];
   for (;;) {

@@ -1,6 +1,7 @@
 #include "state/state.h"
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace kestrune::state {
@@ -8,6 +9,11 @@ namespace kestrune::state {
 namespace {
 std::mutex configMu;
 config::Config current;  // all zero until published
+std::string configPath = "config.yaml";
+
+// Orders whole commits, save to post, so that the file, the published record
+// and the loop's last record are the same one. Taken before configMu.
+std::mutex commitMu;
 
 std::mutex pauseMu;
 bool paused = false;
@@ -42,6 +48,26 @@ void SetConfig(const config::Config& c) {
   current = std::move(copy);
 }
 
+void SetConfigPath(std::string path) {
+  std::lock_guard lk(configMu);
+  configPath = std::move(path);
+}
+
+std::string ConfigPath() {
+  std::lock_guard lk(configMu);
+  return configPath;
+}
+
+Status CommitConfig(const config::Config& c) {
+  if (auto st = config::Validate(c); !st) return st;
+  std::lock_guard order(commitMu);
+  if (auto st = config::Save(ConfigPath(), c); !st) return failWrap("Konnte nicht speichern", st.error());
+  SetConfig(c);
+  // Dropped once the loop has ended for good; a running loop takes each.
+  ConfigCh.post(c);
+  return {};
+}
+
 void OnPauseChange(PauseListener listener) {
   std::lock_guard lk(pauseMu);
   listeners.push_back(std::move(listener));
@@ -70,6 +96,7 @@ void ResetForTest() {
   {
     std::lock_guard lk(configMu);
     current = config::Config{};
+    configPath = "config.yaml";
   }
   {
     std::lock_guard lk(pauseMu);

@@ -15,6 +15,18 @@ namespace kestrune::state {
 config::Config Config();
 void SetConfig(const config::Config& c);
 
+// The file the configuration was loaded from (the -config path); every save
+// goes there, so the next start reads what was saved. "config.yaml" until set.
+void SetConfigPath(std::string path);
+std::string ConfigPath();
+
+// The one road for a changed configuration: checked (config::Validate),
+// saved to ConfigPath, and only then published and posted to the capture
+// loop, in that order and one commit at a time. A failed check or save
+// publishes and sends nothing (the error is the save's, wrapped as "Konnte
+// nicht speichern"). Never waits for the capture loop.
+Status CommitConfig(const config::Config& c);
+
 using PauseListener = std::function<void(bool paused)>;
 void OnPauseChange(PauseListener listener);
 
@@ -35,6 +47,7 @@ std::string LastForeground();
 // The paused flag's new value, once per toggle.
 inline Chan<bool> PauseCh;
 inline Chan<Signal> QuitCh;
+// Each committed configuration, in the order of the commits.
 inline Chan<config::Config> ConfigCh;
 inline Chan<Signal> HotkeyCh;
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <latch>
+#include <limits>
 
 #include "capture/capture.h"
 #include "capture/testing/clock.h"
@@ -742,6 +743,13 @@ TEST_F(LoopTest, IntervalBelowOneRunsAtOneSecond) {
   EXPECT_EQ(newMessages(), (Messages{"Intervall -5s ungueltig - verwende 1s",
                                      "Einstellungen geaendert: Intervall 1s, Qualitaet 50, Schwelle 4.0"}));
   EXPECT_EQ(ticker.Period(), 1s);
+  // One beyond the clocks' range (never loaded, but sent) is cut, not overflowed.
+  c.IntervalSeconds = std::numeric_limits<int64_t>::max();
+  clock.Set(t0 + 2s);
+  ticker.Deliver(configs, c);
+  EXPECT_EQ(newMessages(), (Messages{"Intervall 9223372036854775807s ungueltig - verwende 3153600000s",
+                                     "Einstellungen geaendert: Intervall 3153600000s, Qualitaet 50, Schwelle 4.0"}));
+  EXPECT_EQ(ticker.Period(), seconds(config::kMaxIntervalSeconds));
 }
 
 TEST_F(LoopTest, AnImageTooWideForJpegIsNeitherStoredNorRecorded) {

@@ -94,12 +94,7 @@ Status applyPrivacy(privacyState& s) {
   c.ExcludeTitles = entriesOf(s.titles);
   c.ExcludePrivateWindows = s.privateWindows;
   c.StorageLimitGB = *limit;
-  state::SetConfig(c);
-  if (auto st = config::Save(kSettingsFile, c); !st) return failWrap("Konnte nicht speichern", st.error());
-  // The settings form's road to the capture loop: waits while a running loop
-  // has not taken the previous record; dropped once the loop has ended.
-  state::ConfigCh.send(c);
-  return {};
+  return state::CommitConfig(c);
 }
 
 void handlePrivacyClicks(privacyState& s, const std::function<void()>& done) {
