@@ -73,4 +73,8 @@ Result<std::vector<ProcessStat>> ProcessStats(TimePoint since);
 Result<Totals> Stats();
 void Close();
 
+// Tests only: the next n reopens of the file (after a compaction) fail, as
+// on a disk full for a moment.
+void FailReopensForTest(int n);
+
 }  // namespace kestrune::db

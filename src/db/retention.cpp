@@ -204,8 +204,9 @@ Result<int64_t> CleanupAt(TimePoint now, int days) {
   if (!n) return fail(n.error());
   if (*n > 0) eventlog::Add("Retention: {} Screenshots geloescht (aelter als {} Tage)", *n, days);
   // Also when nothing went: a run killed between an earlier pass's delete
-  // and its compaction left the file at full size.
-  MaybeVacuum();
+  // and its compaction left the file at full size. A failed compaction
+  // fails the pass, so that it is tried again soon, not a day later.
+  if (auto st = MaybeVacuum(); !st) return fail(st.error());
   return *n;
 }
 
@@ -225,19 +226,21 @@ Result<int64_t> DeleteRange(int64_t fromMs, int64_t toMs) {
   auto n = deleteWhere("captured_at >= ? AND captured_at <= ?", {fromMs, toMs});
   if (!n) return fail(n.error());
   if (*n > 0) {
-    MaybeVacuum();
+    // The rows are gone either way; a failed compaction is only reported.
+    if (auto st = MaybeVacuum(); !st) eventlog::Add("Vacuum: {}", st.error());
     eventlog::Add("Manuell geloescht: {} Screenshots im gewaehlten Bereich", *n);
   }
   return *n;
 }
 
-void MaybeVacuum() {
+Status MaybeVacuum() {
   auto pages = readPageCounts();
-  if (!pages) return;
+  if (!pages) return fail(pages.error());
   const auto percent = vacuumDue(*pages);
-  if (!percent) return;
+  if (!percent) return {};
   eventlog::Add("Vacuum: {}% der Datenbank frei, komprimiere...", *percent);
-  (void)Vacuum();
+  if (auto st = Vacuum(); !st) return failWrap("komprimieren", st.error());
+  return {};
 }
 
 // The compacted copy is made on a second, reading connection while the

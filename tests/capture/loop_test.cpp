@@ -752,6 +752,24 @@ TEST_F(LoopTest, IntervalBelowOneRunsAtOneSecond) {
   EXPECT_EQ(ticker.Period(), seconds(config::kMaxIntervalSeconds));
 }
 
+// A settings change whose new session cannot be made says so; the shots go
+// on into the old session.
+TEST_F(LoopTest, ANewSessionThatFailsIsLogged) {
+  start(baseConfig());
+  newMessages();
+  db::Close();
+  clock.Set(t0 + 1s);
+  ticker.Deliver(configs, baseConfig());
+  EXPECT_EQ(newMessages(),
+            (Messages{"Einstellungen geaendert: Intervall 2s, Qualitaet 50, Schwelle 4.0",
+                      "Neue Sitzung nicht angelegt - Aufnahmen bleiben in der bisherigen: database is closed"}));
+  ASSERT_TRUE(db::Open(dbDir()));
+  tickAt(3s);
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].SessionName, session0);
+}
+
 TEST_F(LoopTest, AnImageTooWideForJpegIsNeitherStoredNorRecorded) {
   // Too wide for JPEG: nothing stored, nothing recorded, no status call.
   screen.SetDisplays({{0, 0, 70000, 1}});

@@ -459,7 +459,36 @@ TEST(Retention, OperationsFailOnAClosedDatabase) {
   EXPECT_FALSE(CountRange(0, 1));
   EXPECT_FALSE(DeleteRange(0, 1));
   EXPECT_FALSE(Vacuum());
-  MaybeVacuum();  // silent
+  EXPECT_FALSE(MaybeVacuum());  // returned, not logged
+  EXPECT_TRUE(logMessages().empty());
+}
+
+// The disk full for a moment right after the compacted copy took the file's
+// place: the pass fails with the cause (so it is tried again soon), and the
+// database is open again at its next use instead of closed for the run.
+TEST_F(DbTest, AFailedReopenAfterCompactionFailsThePassAndTheNextUseOpensAgain) {
+  const int64_t sid = session("s");
+  const auto image = kestrune::testing::bytesFor(2, kMiB);
+  const int64_t now = ToUnixMs(NowMs());
+  for (int i = 0; i < 80; ++i) insert(sid, now - 1000 + i, "", "p", image);
+  RawDb(dbPath()).exec("DELETE FROM screenshots WHERE id <= 79");
+
+  FailReopensForTest(2);
+  auto n = Cleanup(30);
+  ASSERT_FALSE(n) << "a failed compaction does not count as done";
+  EXPECT_NE(n.error().text().find("komprimieren: datenbank nach komprimierung oeffnen: "), std::string::npos)
+      << n.error().text();
+  const auto msgs = logMessages();
+  ASSERT_EQ(msgs.size(), 1u) << "the cause is the caller's to log, once";
+  EXPECT_TRUE(msgs[0].starts_with("Vacuum: 9")) << msgs[0];
+
+  EXPECT_FALSE(Stats()) << "still failing: the second reopen fails too";
+  auto totals = Stats();
+  ASSERT_TRUE(totals) << totals.error().text();
+  EXPECT_EQ(totals->Count, 1);
+  insert(sid, now + 5, "danach", "p");
+  EXPECT_EQ(RawDb(dbPath()).num("SELECT COUNT(*) FROM screenshots"), 2);
+  EXPECT_EQ(RawDb(dbPath()).num("PRAGMA freelist_count"), 0) << "the compacted file is in place";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "db/dbtest.h"
+#include "db/sqlite.h"
 #include "db/queries.h"
 
 namespace kestrune::db {
@@ -415,6 +416,28 @@ TEST_F(DbTest, ProcessStatsCountsAfterTheBoundTopThirty) {
   EXPECT_EQ((*stats)[1].Count, 35);
   for (const auto& s : *stats) EXPECT_NE(s.ProcessName, "late.exe");
   for (size_t i = 1; i < stats->size(); ++i) EXPECT_GE((*stats)[i - 1].Count, (*stats)[i].Count);
+}
+
+// A commit after the commit, or on a transaction moved away, is an error,
+// not a crash.
+TEST(SqliteTransaction, CommitAfterCommitOrMoveFails) {
+  TempDir dir;
+  auto conn = sqlite::Connection::open(dir.file("t.db"));
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->exec("CREATE TABLE t (x INTEGER)"));
+  auto tx = sqlite::Transaction::begin(*conn);
+  ASSERT_TRUE(tx);
+  ASSERT_TRUE(conn->exec("INSERT INTO t VALUES (1)"));
+  ASSERT_TRUE(tx->commit());
+  auto again = tx->commit();
+  ASSERT_FALSE(again);
+  EXPECT_TRUE(again.error().is(ErrorKind::Invalid)) << again.error().text();
+
+  auto first = sqlite::Transaction::begin(*conn);
+  ASSERT_TRUE(first);
+  sqlite::Transaction second = std::move(*first);
+  EXPECT_FALSE(first->commit());
+  EXPECT_TRUE(second.commit());
 }
 
 TEST(DbClosed, OperationsFailAfterClose) {
