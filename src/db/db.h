@@ -16,6 +16,8 @@
 namespace kestrune::db {
 
 inline constexpr const char* kFileName = "recorder.db";
+// The compacted copy beside the file while a compaction runs.
+inline constexpr std::string_view kCompactSuffix = "-compact";
 
 struct Screenshot {
   int64_t ID = 0;

@@ -250,12 +250,15 @@ Status Vacuum() {
   std::lock_guard bulk(detail::bulkMutex());
   const std::string path = detail::filePath();
   if (path.empty()) return fail("database is closed");
-  const std::string compacted = path + "-compact";
+  const std::string compacted = path + std::string(kCompactSuffix);
   const auto removeCopy = [&] {
     (void)file::Remove(compacted);
     (void)file::Remove(compacted + "-journal");
   };
   removeCopy();  // left by an earlier run that ended half-way
+  // Made private first: SQLite would create it readable by everyone, and
+  // it becomes the database. It fills an empty file as it would a new one.
+  if (auto s = file::EnsurePrivateFile(compacted); !s) return s;
   {
     auto reader = sqlite::Connection::open(path);
     if (!reader) return fail(reader.error());

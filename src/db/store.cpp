@@ -289,7 +289,18 @@ Status Open(const std::string& outputDir) {
   // companion files (which copy its mode) are readable by the user only.
   if (auto s = file::CreatePrivateDirs(outputDir); !s) return s;
   const std::string path = file::Join(outputDir, kFileName);
+  // A link would put the recording wherever it points.
+  if (auto s = file::RequireRegularOrMissing(path); !s) return s;
   if (auto s = file::EnsurePrivateFile(path); !s) return s;
+  // Made before us or by other rules (an existing 0755 directory, a file
+  // from an older version): private now. Best effort, as on file systems
+  // without modes.
+  (void)file::MakePrivate(outputDir);
+  for (const char* companion : {"", "-wal", "-shm"}) (void)file::MakePrivate(path + companion);
+  // A compaction cut short by a quit or kill left its copy.
+  const std::string compacted = path + std::string(kCompactSuffix);
+  (void)file::Remove(compacted);
+  (void)file::Remove(compacted + "-journal");
 
   auto conn = openFile(path, kDefaultLockWait);
   if (!conn) return fail(conn.error());

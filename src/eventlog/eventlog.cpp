@@ -44,6 +44,7 @@ void Init(const std::string& outputDir) {
   if (logFile.IsOpen()) return;
   // The log holds window titles: private to the user.
   if (auto f = file::OpenAppend(path)) {
+    (void)file::MakePrivate(path);  // also a file made before by other rules
     logFile = std::move(*f);
     logPath = path;
   }

@@ -1,5 +1,7 @@
 #include "db/retention.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <ctime>
 #include <algorithm>
@@ -283,9 +285,15 @@ TEST_F(DbTest, DeletionsCompactALargeFileAndLogInTheirOrder) {
   ASSERT_EQ(*Cleanup(1) + *DeleteRange(0, ToUnixMs(NowMs()) + 1000), 1);
   EXPECT_EQ(logMessages(), (std::vector<std::string>{"Manuell geloescht: 1 Screenshots im gewaehlten Bereich"}));
 
+  // The copy that takes the file's place is private too, whatever the umask.
+  const mode_t oldMask = ::umask(022);
   ASSERT_TRUE(Vacuum());
+  ::umask(oldMask);
   EXPECT_EQ(logMessages().back(), "Datenbank komprimiert (VACUUM)");
   EXPECT_EQ(RawDb(dbPath()).text("PRAGMA integrity_check"), "ok");
+  struct stat st {};
+  ASSERT_EQ(::stat(dbPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the compacted copy was made readable by others";
 }
 
 // The compaction holds the replaced file only until it has taken the copy

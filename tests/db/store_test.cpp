@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -60,6 +61,46 @@ TEST(DbOpen, CreatesPrivateDirectoryChainAndFiles) {
   EXPECT_EQ(raw.text("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'screenshots'"),
             "idx_ss_time");
   Close();
+}
+
+// Whatever made them and whatever the umask: an existing open directory and
+// database files are made private, and a compaction copy that a quit or
+// kill left behind is removed.
+TEST(DbOpen, ExistingFilesAreMadePrivateAndALeftCompactionCopyGoes) {
+  TempDir tmp;
+  const std::string dir = tmp / "out";
+  const mode_t oldMask = ::umask(0);
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  ASSERT_TRUE(Open(dir));
+  Close();
+  for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((dir + "/recorder.db" + suffix).c_str(), 0644);
+  std::ofstream(dir + "/recorder.db-compact") << std::string(4096, 'x');
+  std::ofstream(dir + "/recorder.db-compact-journal") << "j";
+  ASSERT_TRUE(Open(dir));
+  ::umask(oldMask);
+  const auto modeOf = [](const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(modeOf(dir), 0700u);
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(modeOf(dir + "/recorder.db" + suffix), 0600u) << suffix;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/recorder.db-compact"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/recorder.db-compact-journal"));
+  Close();
+}
+
+// A symbolic link at the database's name is refused, not followed.
+TEST(DbOpen, ALinkAtTheDatabaseIsRefused) {
+  TempDir tmp;
+  const std::string dir = tmp / "out";
+  std::filesystem::create_directories(dir);
+  const std::string target = tmp / "elsewhere.db";
+  std::filesystem::create_symlink(target, dir + "/recorder.db");
+  auto s = Open(dir);
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().text().find("symbolic link"), std::string::npos) << s.error().text();
+  EXPECT_FALSE(std::filesystem::exists(target)) << "the link was followed";
 }
 
 TEST(DbOpen, ExistingDirectoryAndDatabaseKeepTheirContents) {
