@@ -11,6 +11,11 @@ namespace kestrune {
 // control characters, non-printing characters and invalid UTF-8 bytes ("%q").
 std::string Quote(std::string_view s);
 
+// The text on one line: control characters (line breaks, ESC, NUL ...), the
+// Unicode line separators and invalid UTF-8 bytes in Quote's backslash form,
+// everything else as it is. A text without them comes back unchanged.
+std::string EscapeControls(std::string_view s);
+
 // A byte count as a short text in binary multiples: "1.5 GB", "12.0 MB",
 // "2 KB", "1023 B". Negative counts use the byte form.
 std::string FormatBytes(int64_t n);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/file.h"
+#include "common/text.h"
 
 namespace kestrune::eventlog {
 
@@ -51,8 +52,10 @@ void Init(const std::string& outputDir) {
 }
 
 void AddText(std::string msg) {
+  // A window title with a line break must not forge a line of its own.
+  std::string shown = EscapeControls(msg);
   std::lock_guard lk(mu);
-  Entry e{NowMs(), std::move(msg)};
+  Entry e{NowMs(), std::move(shown)};
   writeLocked(FormatLine(e));
   entries.push_back(std::move(e));
   while (entries.size() > kMaxEntries) entries.pop_front();
@@ -68,7 +71,9 @@ void Clear() {
   entries.clear();
 }
 
-std::string FormatLine(const Entry& e) { return fmt::format("[{}] {}\n", FormatLogTime(e.Time), e.Msg); }
+std::string FormatLine(const Entry& e) {
+  return fmt::format("[{}] {}\n", FormatLogTime(e.Time), EscapeControls(e.Msg));
+}
 
 void ResetForTest() {
   std::lock_guard lk(mu);
