@@ -145,6 +145,25 @@ std::string EscapeControls(std::string_view s) {
   return out;
 }
 
+std::string CutToUtf16Units(std::string_view s, size_t maxUnits) {
+  std::string out;
+  size_t units = 0;
+  for (size_t i = 0; i < s.size();) {
+    size_t len = 0;
+    const int32_t cp = DecodeUtf8(s, i, len);
+    const size_t need = cp >= 0x10000 ? 2 : 1;
+    if (units + need > maxUnits) break;
+    units += need;
+    if (cp < 0) {
+      AppendUtf8(out, char32_t{0xFFFD});
+    } else {
+      out.append(s.substr(i, len));
+    }
+    i += len;
+  }
+  return out;
+}
+
 std::string FormatBytes(int64_t n) {
   // {fmt} rounds the exact binary value to nearest, ties to even, as the
   // shown digits must (1536 B -> 2 KB, 2560 B -> 2 KB), and unlike printf it

@@ -1,6 +1,7 @@
 // Text helpers shared by every module.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ void UseDesktopLocale();
 int32_t DecodeUtf8(std::string_view s, size_t i, size_t& len);
 
 bool IsValidUtf8(std::string_view s);
+
+// The UTF-8 text cut to at most maxUnits UTF-16 units, never in the middle of
+// a character; invalid bytes become U+FFFD.
+std::string CutToUtf16Units(std::string_view s, size_t maxUnits);
 
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);

@@ -341,11 +341,17 @@ struct ExcludedCase {
   const char* process;
   const char* line;
 };
+// Long titles: the word or marker at the end, beyond the 511 units stored.
+const std::string kLongTitle = std::string(505, 'x') + " \xc3\x9c" "berweisung";
+const std::string kLongPrivate = std::string(500, 'y') + " - Google Chrome (Inkognito)";
 class LoopExcluded : public LoopTest, public ::testing::WithParamInterface<ExcludedCase> {};
 INSTANTIATE_TEST_SUITE_P(Windows, LoopExcluded, ::testing::Values(
     ExcludedCase{"by process", "Passwords.kdbx - KeePassXC", "KeePassXC.exe", "Ausgeschlossen: KeePassXC.exe"},
     ExcludedCase{"by title", "Kontoauszug \xc3\x9c" "BERWEISUNG", "soffice.bin", "Ausgeschlossen: Fenstertitel"},
-    ExcludedCase{"private window", "Neuer Tab - Google Chrome (Inkognito)", "chrome", "Ausgeschlossen: chrome"}),
+    ExcludedCase{"private window", "Neuer Tab - Google Chrome (Inkognito)", "chrome", "Ausgeschlossen: chrome"},
+    ExcludedCase{"word at the end of a long title", kLongTitle.c_str(), "soffice.bin", "Ausgeschlossen: Fenstertitel"},
+    ExcludedCase{"private marker at the end of a long title", kLongPrivate.c_str(), "chrome",
+                 "Ausgeschlossen: chrome"}),
                          [](const ::testing::TestParamInfo<ExcludedCase>& p) {
                            std::string name = p.param.name;
                            std::replace(name.begin(), name.end(), ' ', '_');
@@ -768,6 +774,18 @@ TEST_F(LoopTest, ANewSessionThatFailsIsLogged) {
   auto r = rows();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].SessionName, session0);
+}
+
+// A long title is matched whole but stored cut to 511 UTF-16 units.
+TEST_F(LoopTest, ALongTitleIsStoredCut) {
+  config::Config c = baseConfig();
+  c.ChangeThreshold = 0;
+  start(c);
+  desktop.SetWindow(std::string(600, 'a'), "editor");
+  tickAt(2s);
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].WindowTitle, std::string(511, 'a'));
 }
 
 TEST_F(LoopTest, AnImageTooWideForJpegIsNeitherStoredNorRecorded) {
