@@ -98,10 +98,12 @@ Result<int64_t> deleteBatch(const std::string& select, const std::vector<int64_t
   return n;
 }
 
-// The end of every bulk deletion: tidied when anything went, and the first
-// failure reported over the count.
+// The end of every bulk deletion: tidied when anything went or a batch
+// failed (on a nearly full disk a failed batch leaves its pages in the log,
+// taking the room the retry needs), and the first failure reported over the
+// count.
 Result<int64_t> finishBulk(int64_t deleted, const Status& status) {
-  if (deleted > 0) tidyAfterDeletion();
+  if (deleted > 0 || !status) tidyAfterDeletion();
   if (!status) return fail(status.error());
   return deleted;
 }

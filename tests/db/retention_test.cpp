@@ -1,7 +1,10 @@
 #include "db/retention.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <ctime>
 #include <algorithm>
@@ -460,6 +463,36 @@ TEST_F(DbTest, CompactionKeepsWhatIsStoredMeanwhile) {
   // The connection works on the new file: a new shot lands in it.
   insert(sid, 9999, "danach", "p");
   EXPECT_EQ(raw.num("SELECT COUNT(*) FROM screenshots"), 14);
+}
+
+// A nearly full disk (here: a file-size limit) fails the deletion's batch:
+// its pages must not stay in the write-ahead log, or the space it took
+// keeps the retry from ever succeeding.
+TEST_F(DbTest, AFailedDeletionLeavesNoWriteAheadLogSoTheRetryCanSucceed) {
+  const int64_t sid = session("s");
+  const auto image = kestrune::testing::bytesFor(3, kMiB);
+  const int64_t old = ToUnixMs(NowMs() - hours(24 * 10));
+  for (int i = 0; i < 8; ++i) insert(sid, old + i, "", "p", image);
+  RawDb(dbPath()).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  const std::string wal = dbPath() + "-wal";
+  ASSERT_EQ(std::filesystem::file_size(wal), 0u);
+  const auto dbSize = std::filesystem::file_size(dbPath());
+
+  struct rlimit before {};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = dbSize / 2;  // room for half the batch's log
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto failed = Cleanup(1);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_FALSE(failed) << "the limit did not bite";
+  EXPECT_EQ(std::filesystem::file_size(wal), 0u) << "the failed batch's log was left behind";
+  auto again = Cleanup(1);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(*again, 8);
 }
 
 TEST(Retention, OperationsFailOnAClosedDatabase) {
