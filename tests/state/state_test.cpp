@@ -1,6 +1,9 @@
 #include "state/state.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -134,6 +137,29 @@ TEST_F(StateTest, RacingTogglesAndReadersStayConsistent) {
   loop.join();
   EXPECT_EQ(signals, 400);
   EXPECT_FALSE(IsPaused());  // an even number of flips
+}
+
+// The window's thread never waits for a loop that is busy in a tick (it
+// takes nothing meanwhile): toggles and commits return at once, and the loop
+// later finds every one in order.
+TEST_F(StateTest, TogglesAndCommitsNeverWaitForABusyLoop) {
+  const auto file = std::filesystem::temp_directory_path() / ("state_test_" + std::to_string(::getpid()) + ".yaml");
+  SetConfigPath(file.string());
+  auto f = std::async(std::launch::async, [] {
+    for (int i = 0; i < 3; ++i) TogglePause();
+    for (int64_t interval : {3, 4}) {
+      auto c = config::Default();
+      c.IntervalSeconds = interval;
+      EXPECT_TRUE(CommitConfig(c));
+    }
+  });
+  ASSERT_EQ(f.wait_for(10s), std::future_status::ready) << "blocked on a busy loop";
+  for (bool want : {true, false, true}) EXPECT_EQ(PauseCh.tryRecv(), want);
+  EXPECT_EQ(ConfigCh.tryRecv()->IntervalSeconds, 3);
+  EXPECT_EQ(ConfigCh.tryRecv()->IntervalSeconds, 4);
+  EXPECT_EQ(Config().IntervalSeconds, 4);
+  EXPECT_EQ(config::Load(file.string())->IntervalSeconds, 4);
+  std::filesystem::remove(file);
 }
 
 // Two threads toggling at once (the tray and the window's button): every
