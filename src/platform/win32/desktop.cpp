@@ -37,9 +37,10 @@ class Win32Desktop final : public Desktop {
     if (pid == 0) return info;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process) return info;
+    wchar_t path[kTextUnits] = {};
     DWORD size = kTextUnits;
-    if (QueryFullProcessImageNameW(process, 0, buf, &size)) {
-      info.process = pathBaseName(win32::toUtf8(buf, size));
+    if (QueryFullProcessImageNameW(process, 0, path, &size)) {
+      info.process = pathBaseName(win32::toUtf8(path, size));
     }
     CloseHandle(process);
     return info;
