@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
   capture::ManualClock clock{NowMs()};
   capture::ManualTicker ticker;
   capture::Deps deps{screen, desktop, clock, ticker};
-  Chan<Signal> pause, quit;
+  Chan<bool> pause;
+  Chan<Signal> quit;
   Chan<config::Config> configs;
   config::Config cfg = config::Default();
   cfg.IdleTimeoutMinutes = 0;

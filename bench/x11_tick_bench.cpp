@@ -113,7 +113,8 @@ struct Rig {
   capture::ManualClock clock{NowMs()};
   capture::ManualTicker ticker;
   capture::Deps deps;
-  Chan<Signal> pause, quit;
+  Chan<bool> pause;
+  Chan<Signal> quit;
   Chan<config::Config> configs;
   TimePoint t = NowMs();
   std::thread thread;

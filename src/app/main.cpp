@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (opts->interval > 0) cfg.IntervalSeconds = opts->interval;
+  state::SetConfigPath(opts->configPath);  // saves go where the next start reads
   state::SetConfig(cfg);
 
   if (auto opened = db::Open(cfg.OutputDir); !opened) {

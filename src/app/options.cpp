@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "config/config.h"
+
 namespace kestrune::app {
 
 namespace {
@@ -53,6 +55,11 @@ Result<Options> ParseOptions(std::span<const std::string_view> args) {
     } else {
       auto n = parseWhole(name, value);
       if (!n) return std::unexpected(n.error());
+      if (*n > config::kMaxIntervalSeconds) {
+        return fail(fmt::format("ungueltiger Wert \"{}\" fuer Option -{}: hoechstens {} Sekunden", value, name,
+                                config::kMaxIntervalSeconds),
+                    ErrorKind::Invalid);
+      }
       o.interval = *n;
     }
   }

@@ -66,11 +66,11 @@ int64_t StorageLimitBytes(const config::Config& c);
 // can be opened or a configured display does not exist. While it runs, sends
 // on pauseCh and configCh are delivered; once it has returned they are
 // dropped instead of waiting for a receiver that is gone.
-Status Run(Chan<Signal>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& configCh, StatusFn status,
+Status Run(Chan<bool>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& configCh, StatusFn status,
            config::Config cfg, const Deps& deps);
 
 // The same with the real screen, desktop, clock and ticker.
-Status Run(Chan<Signal>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& configCh, StatusFn status,
+Status Run(Chan<bool>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& configCh, StatusFn status,
            config::Config cfg, Listeners listeners = {});
 
 }  // namespace kestrune::capture

@@ -13,7 +13,7 @@ namespace kestrune::capture {
 // receiver that is gone, and the ticker, when given, stops.
 class ReceiversGuard {
  public:
-  ReceiversGuard(Chan<Signal>& pause, Chan<config::Config>& config, Ticker* ticker = nullptr)
+  ReceiversGuard(Chan<bool>& pause, Chan<config::Config>& config, Ticker* ticker = nullptr)
       : pause_(pause), config_(config), ticker_(ticker) {
     pause_.receiverBack();
     config_.receiverBack();
@@ -27,7 +27,7 @@ class ReceiversGuard {
   ReceiversGuard& operator=(const ReceiversGuard&) = delete;
 
  private:
-  Chan<Signal>& pause_;
+  Chan<bool>& pause_;
   Chan<config::Config>& config_;
   Ticker* ticker_;
 };

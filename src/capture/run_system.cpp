@@ -4,7 +4,7 @@
 
 namespace kestrune::capture {
 
-Status Run(Chan<Signal>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& configCh, StatusFn status,
+Status Run(Chan<bool>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& configCh, StatusFn status,
            config::Config cfg, Listeners listeners) {
   // Also covers a screen that cannot be opened: the loop never runs then.
   const ReceiversGuard receivers(pauseCh, configCh);

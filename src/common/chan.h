@@ -2,12 +2,15 @@
 // and a wait on several channels plus a deadline.
 //
 // Each channel has one receiver. waitAny() only reports that an item is
-// there; the receiver then takes it with tryRecv().
+// there; the receiver then takes it with tryRecv(). post() queues beyond the
+// slot for senders that must never wait (a window's thread while the
+// receiver is busy).
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -105,6 +108,16 @@ class Chan : public ChanBase {
     return true;
   }
 
+  // Queues the item behind any waiting ones and returns at once; the
+  // receiver takes them in the order posted. Returns false, dropping the
+  // item, when the receiver has gone.
+  bool post(T v) {
+    std::unique_lock lk(mu_);
+    if (receiverGone_) return false;
+    fill(lk, std::move(v));
+    return true;
+  }
+
   std::optional<T> tryRecv() { return recvUntil(Deadline::min()); }
 
   // Waits for an item until the deadline; nullopt when it passed.
@@ -116,9 +129,9 @@ class Chan : public ChanBase {
       // mingw's threads, wait_until(Deadline::min()) does not return.
       if (!full_ && deadline <= std::chrono::steady_clock::now()) return std::nullopt;
       if (!cv_.wait_until(lk, deadline, [&] { return full_; })) return std::nullopt;
-      out = std::move(slot_);
-      slot_.reset();
-      full_ = false;
+      out = std::move(items_.front());
+      items_.pop_front();
+      full_ = !items_.empty();
     }
     cv_.notify_all();  // a waiting sender has room now
     return out;
@@ -127,9 +140,10 @@ class Chan : public ChanBase {
   T recv() { return *recvUntil(kNoDeadline); }
 
  private:
-  // Fills the free slot, then wakes the receiver and any waitAny outside mu_.
+  // Fills the slot (or queues behind it), then wakes the receiver and any
+  // waitAny outside mu_.
   void fill(std::unique_lock<std::mutex>& lk, T v) {
-    slot_.emplace(std::move(v));
+    items_.push_back(std::move(v));
     full_ = true;
     const auto ws = takeWaitersLocked();
     lk.unlock();
@@ -137,7 +151,7 @@ class Chan : public ChanBase {
     wakeAll(ws);
   }
 
-  std::optional<T> slot_;
+  std::deque<T> items_;  // at most one unless posted
 };
 
 // Waits until one of the channels holds an item or the deadline passes.

@@ -59,6 +59,13 @@ Result<File> CreateNew(const std::string& path);
 Status EnsurePrivateFile(const std::string& path);
 // Creates dir and its missing parents, each new level private.
 Status CreatePrivateDirs(const std::string& dir);
+// Makes an existing file (0600) or directory (0700) private to the user,
+// however and by whom it was made; a missing path or a symbolic link is
+// left alone. Nothing to do on Windows.
+Status MakePrivate(const std::string& path);
+// Fails (kind Invalid) when path exists as anything but a regular file,
+// a symbolic link included, which is not followed.
+Status RequireRegularOrMissing(const std::string& path);
 // Reads a whole file; ErrorKind::Invalid when it is larger than maxBytes.
 Result<std::string> ReadAll(const std::string& path, int64_t maxBytes);
 // Writes data to a temporary file beside path and moves it over path, so that

@@ -88,9 +88,46 @@ Status CreatePrivateDirs(const std::string& dir) {
   return {};
 }
 
+Status MakePrivate(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return failErrno("stat " + path, errno);
+  }
+  if (S_ISLNK(st.st_mode)) return {};
+  const mode_t want = S_ISDIR(st.st_mode) ? 0700 : 0600;
+  if ((st.st_mode & 07777) == want) return {};
+  if (::chmod(path.c_str(), want) != 0) return failErrno("chmod " + path, errno);
+  return {};
+}
+
+Status RequireRegularOrMissing(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return failErrno("stat " + path, errno);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    return fail(fmt::format("{} is a symbolic link, not a file: refused", path), ErrorKind::Invalid);
+  }
+  if (!S_ISREG(st.st_mode)) return fail(fmt::format("{} is not a regular file", path), ErrorKind::Invalid);
+  return {};
+}
+
 Result<std::string> ReadAll(const std::string& path, int64_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a FIFO would wait for a writer that never comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return failErrno("open " + path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return failErrno("stat " + path, err);
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return fail(fmt::format("read {}: not a regular file", path), ErrorKind::Invalid);
+  }
   std::string text;
   char buf[65536];
   for (;;) {

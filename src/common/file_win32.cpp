@@ -120,6 +120,21 @@ Status CreatePrivateDirs(const std::string& dir) {
   return {};
 }
 
+// The user's profile permissions are inherited: nothing to tighten.
+Status MakePrivate(const std::string&) { return {}; }
+
+Status RequireRegularOrMissing(const std::string& path) {
+  auto w = wide(path);
+  if (!w) return fail(w.error());
+  const DWORD attrs = GetFileAttributesW(w->c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return {};
+  if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return fail(fmt::format("{} is a symbolic link, not a file: refused", path), ErrorKind::Invalid);
+  }
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return fail(fmt::format("{} is not a regular file", path), ErrorKind::Invalid);
+  return {};
+}
+
 Result<std::string> ReadAll(const std::string& path, int64_t maxBytes) {
   auto w = wide(path);
   if (!w) return fail(w.error());

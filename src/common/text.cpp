@@ -76,6 +76,34 @@ bool isPrintable(int32_t cp) {
 }
 }  // namespace
 
+namespace {
+
+// A character that must not appear as itself, in backslash form.
+void appendEscaped(std::string& out, int32_t cp) {
+  switch (cp) {
+    case '\a': out += "\\a"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    case '\v': out += "\\v"; break;
+    default:
+      if (cp < 0x80) {
+        out += fmt::format("\\x{:02x}", cp);
+      } else if (cp < 0x10000) {
+        out += fmt::format("\\u{:04x}", cp);
+      } else {
+        out += fmt::format("\\U{:08x}", cp);
+      }
+  }
+}
+
+// Control characters, and the separators some viewers break lines at.
+bool isControl(int32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029; }
+
+}  // namespace
+
 std::string Quote(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 2);
@@ -91,27 +119,48 @@ std::string Quote(std::string_view s) {
     } else if (isPrintable(cp)) {
       out.append(s.substr(i, len));
     } else {
-      switch (cp) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        default:
-          if (cp < 0x80) {
-            out += fmt::format("\\x{:02x}", cp);
-          } else if (cp < 0x10000) {
-            out += fmt::format("\\u{:04x}", cp);
-          } else {
-            out += fmt::format("\\U{:08x}", cp);
-          }
-      }
+      appendEscaped(out, cp);
     }
     i += len;
   }
   out += '"';
+  return out;
+}
+
+std::string EscapeControls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t len = 0;
+    const int32_t cp = DecodeUtf8(s, i, len);
+    if (cp < 0) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(s[i]));
+    } else if (isControl(cp)) {
+      appendEscaped(out, cp);
+    } else {
+      out.append(s.substr(i, len));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string CutToUtf16Units(std::string_view s, size_t maxUnits) {
+  std::string out;
+  size_t units = 0;
+  for (size_t i = 0; i < s.size();) {
+    size_t len = 0;
+    const int32_t cp = DecodeUtf8(s, i, len);
+    const size_t need = cp >= 0x10000 ? 2 : 1;
+    if (units + need > maxUnits) break;
+    units += need;
+    if (cp < 0) {
+      AppendUtf8(out, char32_t{0xFFFD});
+    } else {
+      out.append(s.substr(i, len));
+    }
+    i += len;
+  }
   return out;
 }
 

@@ -1,6 +1,7 @@
 // Text helpers shared by every module.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,11 @@ namespace kestrune {
 // The text in double quotes with backslash escapes for quotes, backslashes,
 // control characters, non-printing characters and invalid UTF-8 bytes ("%q").
 std::string Quote(std::string_view s);
+
+// The text on one line: control characters (line breaks, ESC, NUL ...), the
+// Unicode line separators and invalid UTF-8 bytes in Quote's backslash form,
+// everything else as it is. A text without them comes back unchanged.
+std::string EscapeControls(std::string_view s);
 
 // A byte count as a short text in binary multiples: "1.5 GB", "12.0 MB",
 // "2 KB", "1023 B". Negative counts use the byte form.
@@ -25,6 +31,10 @@ void UseDesktopLocale();
 int32_t DecodeUtf8(std::string_view s, size_t i, size_t& len);
 
 bool IsValidUtf8(std::string_view s);
+
+// The UTF-8 text cut to at most maxUnits UTF-16 units, never in the middle of
+// a character; invalid bytes become U+FFFD.
+std::string CutToUtf16Units(std::string_view s, size_t maxUnits);
 
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);

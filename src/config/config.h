@@ -45,14 +45,25 @@ bool ValidOcrLanguage(std::string_view name);
 // Files larger than this are refused unread.
 inline constexpr int64_t kMaxFileBytes = 1 << 20;
 
+// A century: longer intervals overflow the clocks' arithmetic.
+inline constexpr int64_t kMaxIntervalSeconds = int64_t{100} * 365 * 24 * 60 * 60;
+
 Config Default();
 
-// The defaults overlaid with what the file holds. A read error is returned
-// unchanged (kind NotFound for a missing file); decode errors start "yaml: ".
+// The defaults overlaid with what the file holds, checked by Validate. A
+// read error is returned unchanged (kind NotFound for a missing file; a FIFO
+// or device is refused unread); decode errors start "yaml: ".
 Result<Config> Load(const std::string& path);
 
 // The same rules on text already in memory.
 Result<Config> Decode(std::string_view text);
+
+// Refuses (kind Invalid, naming the key) the values that cannot work
+// however they are read: an interval beyond kMaxIntervalSeconds, a real
+// that is not a number, an endless change threshold, a display number below
+// 0. Values that merely switch something off (an interval of 0, a negative
+// idle time) pass. Load and every save check with it.
+Status Validate(const Config& c);
 
 // The record in the fixed 18-plus-line layout; the exclusion, storage and
 // recognition keys follow only where they differ from their defaults, so a default

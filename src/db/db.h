@@ -16,6 +16,8 @@
 namespace kestrune::db {
 
 inline constexpr const char* kFileName = "recorder.db";
+// The compacted copy beside the file while a compaction runs.
+inline constexpr std::string_view kCompactSuffix = "-compact";
 
 struct Screenshot {
   int64_t ID = 0;
@@ -95,5 +97,9 @@ ChangeCounts Changes();
 // Called after rows were inserted or deleted, on the thread that changed
 // them and without the connection held (an open window wakes up to follow).
 void SetChangeHook(std::function<void()> hook);
+
+// Tests only: the next n reopens of the file (after a compaction) fail, as
+// on a disk full for a moment.
+void FailReopensForTest(int n);
 
 }  // namespace kestrune::db

@@ -106,10 +106,12 @@ Result<int64_t> deleteBatch(const std::string& select, const std::vector<int64_t
   return n;
 }
 
-// The end of every bulk deletion: tidied when anything went, and the first
-// failure reported over the count.
+// The end of every bulk deletion: tidied when anything went or a batch
+// failed (on a nearly full disk a failed batch leaves its pages in the log,
+// taking the room the retry needs), and the first failure reported over the
+// count.
 Result<int64_t> finishBulk(int64_t deleted, const Status& status) {
-  if (deleted > 0) tidyAfterDeletion();
+  if (deleted > 0 || !status) tidyAfterDeletion();
   if (!status) return fail(status.error());
   return deleted;
 }
@@ -270,8 +272,9 @@ Result<int64_t> CleanupAt(TimePoint now, int days) {
   if (!n) return fail(n.error());
   if (*n > 0) eventlog::Add("Retention: {} Screenshots geloescht (aelter als {} Tage)", *n, days);
   // Also when nothing went: a run killed between an earlier pass's delete
-  // and its compaction left the file at full size.
-  MaybeVacuum();
+  // and its compaction left the file at full size. A failed compaction
+  // fails the pass, so that it is tried again soon, not a day later.
+  if (auto st = MaybeVacuum(); !st) return fail(st.error());
   return *n;
 }
 
@@ -293,19 +296,21 @@ Result<int64_t> DeleteRange(int64_t fromMs, int64_t toMs, std::optional<int64_t>
   if (!n) return fail(n.error());
   if (*n > 0) {
     if (progress) progress(*n, true);
-    MaybeVacuum();
+    // The rows are gone either way; a failed compaction is only reported.
+    if (auto st = MaybeVacuum(); !st) eventlog::Add("Vacuum: {}", st.error());
     eventlog::Add("Manuell geloescht: {} Screenshots im gewaehlten Bereich", *n);
   }
   return *n;
 }
 
-void MaybeVacuum() {
+Status MaybeVacuum() {
   auto pages = readPageCounts();
-  if (!pages) return;
+  if (!pages) return fail(pages.error());
   const auto percent = vacuumDue(*pages);
-  if (!percent) return;
+  if (!percent) return {};
   eventlog::Add("Vacuum: {}% der Datenbank frei, komprimiere...", *percent);
-  (void)Vacuum();
+  if (auto st = Vacuum(); !st) return failWrap("komprimieren", st.error());
+  return {};
 }
 
 // The compacted copy is made on a second, reading connection while the
@@ -315,12 +320,15 @@ Status Vacuum() {
   std::lock_guard bulk(detail::bulkMutex());
   const std::string path = detail::filePath();
   if (path.empty()) return fail("database is closed");
-  const std::string compacted = path + "-compact";
+  const std::string compacted = path + std::string(kCompactSuffix);
   const auto removeCopy = [&] {
     (void)file::Remove(compacted);
     (void)file::Remove(compacted + "-journal");
   };
   removeCopy();  // left by an earlier run that ended half-way
+  // Made private first: SQLite would create it readable by everyone, and
+  // it becomes the database. It fills an empty file as it would a new one.
+  if (auto s = file::EnsurePrivateFile(compacted); !s) return s;
   {
     auto reader = sqlite::Connection::open(path);
     if (!reader) return fail(reader.error());

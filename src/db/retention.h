@@ -59,8 +59,9 @@ Result<BudgetCut> PreviewBudget(int64_t limitBytes);
 // enough).
 size_t OldestToDelete(std::span<const int64_t> sizes, int64_t bytes, int64_t target);
 
-// Compacts the file when at least 64 MiB and a fifth of it are free.
-void MaybeVacuum();
+// Compacts the file when at least 64 MiB and a fifth of it are free; the
+// compaction's failure is returned, not logged, for the caller to report once.
+Status MaybeVacuum();
 // Compacts the file; inserts and reads go on meanwhile.
 Status Vacuum();
 

@@ -166,6 +166,8 @@ Transaction::~Transaction() {
 }
 
 Status Transaction::commit() {
+  // Committed already, or moved from: there is nothing left to commit.
+  if (conn_ == nullptr) return fail("transaction already ended", ErrorKind::Invalid);
   auto s = conn_->exec("COMMIT");
   if (s) conn_ = nullptr;
   return s;

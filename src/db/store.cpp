@@ -28,9 +28,12 @@ namespace {
 
 struct Handle {
   detail::TurnLock turn;
-  // Both guarded by the turn.
+  // All guarded by the turn. A path without a connection is a file that
+  // must be open but could not be reopened (after a compaction): each use
+  // tries again.
   std::optional<sqlite::Connection> conn;
   std::string path;
+  int failReopens = 0;  // tests: the next reopens fail
   std::chrono::milliseconds lockWait = kDefaultLockWait;  // kept for a reopened connection
 };
 
@@ -205,6 +208,19 @@ Result<sqlite::Connection> openFile(const std::string& path, std::chrono::millis
   return conn;
 }
 
+// Opens the file again in place of a connection that was closed for a
+// compaction; called with the turn held.
+Status reopenLocked(Handle& h) {
+  if (h.failReopens > 0) {
+    --h.failReopens;
+    return fail("datenbank erneut oeffnen: kein Platz auf dem Geraet (test)", ErrorKind::Io);
+  }
+  auto reopened = openFile(h.path, h.lockWait);
+  if (!reopened) return fail(Error::wrap("datenbank erneut oeffnen", reopened.error()));
+  h.conn = std::move(*reopened);
+  return {};
+}
+
 }  // namespace
 
 // [SECTION] Shared with retention (detail)
@@ -214,6 +230,9 @@ namespace detail {
 Result<Locked> acquire() {
   Handle& h = handle();
   Turn turn(h.turn);
+  if (!h.conn && !h.path.empty()) {
+    if (auto s = reopenLocked(h); !s) return fail(s.error());
+  }
   if (!h.conn) return fail("database is closed");
   return Locked{std::move(turn), *h.conn};
 }
@@ -263,12 +282,9 @@ Status adoptCompacted(Locked locked, const std::string& compacted) {
   const std::string path = h.path;
   h.conn.reset();  // the last connection: SQLite folds its log into the file and removes it
   const Status renamed = file::Rename(compacted, path);
-  auto reopened = openFile(path, h.lockWait);
-  if (!reopened) {
-    h.path.clear();
-    return fail(Error::wrap("datenbank nach komprimierung oeffnen", reopened.error()));
-  }
-  h.conn = std::move(*reopened);
+  // A failed reopen (the disk full for a moment) keeps the path: the next
+  // use of the database tries again, so it is never left closed.
+  if (auto s = reopenLocked(h); !s) return fail(Error::wrap("datenbank nach komprimierung oeffnen", s.error()));
   return renamed;
 }
 
@@ -328,7 +344,18 @@ Status Open(const std::string& outputDir) {
   // companion files (which copy its mode) are readable by the user only.
   if (auto s = file::CreatePrivateDirs(outputDir); !s) return s;
   const std::string path = file::Join(outputDir, kFileName);
+  // A link would put the recording wherever it points.
+  if (auto s = file::RequireRegularOrMissing(path); !s) return s;
   if (auto s = file::EnsurePrivateFile(path); !s) return s;
+  // Made before us or by other rules (an existing 0755 directory, a file
+  // from an older version): private now. Best effort, as on file systems
+  // without modes.
+  (void)file::MakePrivate(outputDir);
+  for (const char* companion : {"", "-wal", "-shm"}) (void)file::MakePrivate(path + companion);
+  // A compaction cut short by a quit or kill left its copy.
+  const std::string compacted = path + std::string(kCompactSuffix);
+  (void)file::Remove(compacted);
+  (void)file::Remove(compacted + "-journal");
 
   auto conn = openFile(path, kDefaultLockWait);
   if (!conn) return fail(conn.error());
@@ -473,6 +500,13 @@ void Close() {
   detail::Turn turn(h.turn);
   h.conn.reset();
   h.path.clear();
+  h.failReopens = 0;
+}
+
+void FailReopensForTest(int n) {
+  Handle& h = handle();
+  detail::Turn turn(h.turn);
+  h.failReopens = n;
 }
 
 }  // namespace kestrune::db

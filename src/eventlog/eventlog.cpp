@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/file.h"
+#include "common/text.h"
 
 namespace kestrune::eventlog {
 
@@ -44,14 +45,17 @@ void Init(const std::string& outputDir) {
   if (logFile.IsOpen()) return;
   // The log holds window titles: private to the user.
   if (auto f = file::OpenAppend(path)) {
+    (void)file::MakePrivate(path);  // also a file made before by other rules
     logFile = std::move(*f);
     logPath = path;
   }
 }
 
 void AddText(std::string msg) {
+  // A window title with a line break must not forge a line of its own.
+  std::string shown = EscapeControls(msg);
   std::lock_guard lk(mu);
-  Entry e{NowMs(), std::move(msg)};
+  Entry e{NowMs(), std::move(shown)};
   writeLocked(FormatLine(e));
   entries.push_back(std::move(e));
   while (entries.size() > kMaxEntries) entries.pop_front();
@@ -67,7 +71,9 @@ void Clear() {
   entries.clear();
 }
 
-std::string FormatLine(const Entry& e) { return fmt::format("[{}] {}\n", FormatLogTime(e.Time), e.Msg); }
+std::string FormatLine(const Entry& e) {
+  return fmt::format("[{}] {}\n", FormatLogTime(e.Time), EscapeControls(e.Msg));
+}
 
 void ResetForTest() {
   std::lock_guard lk(mu);

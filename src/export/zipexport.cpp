@@ -39,6 +39,7 @@ struct Workers {
   std::mutex mu;
   std::condition_variable cv;
   int running = 0;
+  bool exporting = false;  // one started by ZIPAll runs
   std::atomic<bool> cancelled{false};
   std::function<void(int64_t)> entryHook;  // tests only
 };
@@ -252,7 +253,9 @@ std::string sanitizeFilename(std::string_view processName) {
 std::string entryName(const db::Screenshot& shot) {
   std::string_view proc = shot.ProcessName;
   if (proc.ends_with(".exe")) proc.remove_suffix(4);
-  return fmt::format("{}_{}.jpg", FormatSessionName(shot.CapturedAt), sanitizeFilename(proc));
+  // The row id: the displays of one tick share the second and the process,
+  // and an unpacker would keep only one of equal names.
+  return fmt::format("{}_{}_{}.jpg", FormatSessionName(shot.CapturedAt), sanitizeFilename(proc), shot.ID);
 }
 
 // [SECTION] The export and its control
@@ -322,7 +325,21 @@ Result<std::string> exportAll(const std::string& outputDir, const Watch& watch) 
 }
 
 void ZIPAll(const std::string& outputDir, Watch watch) {
-  std::thread([outputDir, watch = std::move(watch)] { (void)exportAll(outputDir, watch); }).detach();
+  Workers& w = workers();
+  {
+    // One at a time: a second would copy every shot again beside the first.
+    std::lock_guard lk(w.mu);
+    if (w.exporting) {
+      eventlog::AddText("ZIP-Export: laeuft bereits - kein zweiter gestartet");
+      return;
+    }
+    w.exporting = true;
+  }
+  std::thread([outputDir, watch = std::move(watch)] {
+    (void)exportAll(outputDir, watch);
+    std::lock_guard lk(workers().mu);
+    workers().exporting = false;
+  }).detach();
 }
 
 void CancelAll() {

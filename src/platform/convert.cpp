@@ -31,25 +31,6 @@ std::string utf16ToUtf8(std::u16string_view s) {
   return out;
 }
 
-std::string cutToUtf16Units(std::string_view s, size_t maxUnits) {
-  std::string out;
-  size_t units = 0;
-  for (size_t i = 0; i < s.size();) {
-    size_t len = 0;
-    const int32_t cp = DecodeUtf8(s, i, len);
-    const size_t need = cp >= 0x10000 ? 2 : 1;
-    if (units + need > maxUnits) break;
-    units += need;
-    if (cp < 0) {
-      AppendUtf8(out, kReplacement);
-    } else {
-      out.append(s.substr(i, len));
-    }
-    i += len;
-  }
-  return out;
-}
-
 std::string pathBaseName(std::string_view path) {
   while (!path.empty() && isSeparator(path.back())) path.remove_suffix(1);
   if (const size_t sep = path.find_last_of("\\/"); sep != std::string_view::npos) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "platform/screen.h"
 
 namespace kestrune::platform {
@@ -19,9 +20,8 @@ inline constexpr size_t kTextUnits = 512;
 // UTF-16 up to the first NUL as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view s);
 
-// The UTF-8 text cut to at most maxUnits UTF-16 units, never in the middle of
-// a character; invalid bytes become U+FFFD.
-std::string cutToUtf16Units(std::string_view s, size_t maxUnits);
+// The UTF-8 text cut to at most maxUnits UTF-16 units (common/text.h).
+inline std::string cutToUtf16Units(std::string_view s, size_t maxUnits) { return CutToUtf16Units(s, maxUnits); }
 
 // The last element of a Windows or POSIX path: the part after the last
 // backslash or slash, with trailing separators and a drive prefix removed.

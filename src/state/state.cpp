@@ -1,6 +1,7 @@
 #include "state/state.h"
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace kestrune::state {
@@ -8,10 +9,18 @@ namespace kestrune::state {
 namespace {
 std::mutex configMu;
 config::Config current;  // all zero until published
+std::string configPath = "config.yaml";
+
+// Orders whole commits, save to post, so that the file, the published record
+// and the loop's last record are the same one. Taken before configMu.
+std::mutex commitMu;
 
 std::mutex pauseMu;
 bool paused = false;
 std::vector<PauseListener> listeners;
+// Orders whole toggles, flip to last listener, so that two toggles at once
+// are heard in the order of their flips. Taken before pauseMu, never under it.
+std::mutex announceMu;
 
 std::mutex foregroundMu;
 std::string foreground;
@@ -53,12 +62,33 @@ void SetConfig(const config::Config& c) {
   current = std::move(copy);
 }
 
+void SetConfigPath(std::string path) {
+  std::lock_guard lk(configMu);
+  configPath = std::move(path);
+}
+
+std::string ConfigPath() {
+  std::lock_guard lk(configMu);
+  return configPath;
+}
+
+Status CommitConfig(const config::Config& c) {
+  if (auto st = config::Validate(c); !st) return st;
+  std::lock_guard order(commitMu);
+  if (auto st = config::Save(ConfigPath(), c); !st) return failWrap("Konnte nicht speichern", st.error());
+  SetConfig(c);
+  // Dropped once the loop has ended for good; a running loop takes each.
+  ConfigCh.post(c);
+  return {};
+}
+
 void OnPauseChange(PauseListener listener) {
   std::lock_guard lk(pauseMu);
   listeners.push_back(std::move(listener));
 }
 
 void TogglePause() {
+  std::lock_guard order(announceMu);
   bool now = false;
   std::vector<PauseListener> copy;
   {
@@ -67,7 +97,7 @@ void TogglePause() {
     now = paused;
     copy = listeners;
   }
-  PauseCh.send(Signal{});
+  PauseCh.post(now);
   for (const auto& l : copy) l(now);
 }
 
@@ -80,6 +110,7 @@ void ResetForTest() {
   {
     std::lock_guard lk(configMu);
     current = config::Config{};
+    configPath = "config.yaml";
   }
   {
     std::lock_guard lk(pauseMu);
@@ -92,9 +123,11 @@ void ResetForTest() {
   }
   SetHold({});
   for (ChanBase* c : std::initializer_list<ChanBase*>{&PauseCh, &QuitCh, &ConfigCh, &HotkeyCh}) c->receiverBack();
-  PauseCh.tryRecv();
+  while (PauseCh.tryRecv()) {
+  }
   QuitCh.tryRecv();
-  ConfigCh.tryRecv();
+  while (ConfigCh.tryRecv()) {
+  }
   HotkeyCh.tryRecv();
 }
 

@@ -15,12 +15,26 @@ namespace kestrune::state {
 config::Config Config();
 void SetConfig(const config::Config& c);
 
+// The file the configuration was loaded from (the -config path); every save
+// goes there, so the next start reads what was saved. "config.yaml" until set.
+void SetConfigPath(std::string path);
+std::string ConfigPath();
+
+// The one road for a changed configuration: checked (config::Validate),
+// saved to ConfigPath, and only then published and posted to the capture
+// loop, in that order and one commit at a time. A failed check or save
+// publishes and sends nothing (the error is the save's, wrapped as "Konnte
+// nicht speichern"). Never waits for the capture loop.
+Status CommitConfig(const config::Config& c);
+
 using PauseListener = std::function<void(bool paused)>;
 void OnPauseChange(PauseListener listener);
 
-// Flips the paused flag, puts one signal on PauseCh (waiting for room while a
-// capture loop runs), then calls the listeners in registration order. Never
-// blocks once the capture loop has ended (it marks PauseCh receiver-gone).
+// Flips the paused flag, posts the new value on PauseCh (never waiting for
+// the capture loop), then calls the listeners in registration order with it.
+// Toggles on several threads are announced one whole toggle at a time, so
+// the loop and every listener hear the values in the order of the flips. A
+// listener must not toggle itself.
 void TogglePause();
 bool IsPaused();
 
@@ -43,8 +57,10 @@ struct Hold {
 void SetHold(const Hold& h);
 Hold CurrentHold();
 
-inline Chan<Signal> PauseCh;
+// The paused flag's new value, once per toggle.
+inline Chan<bool> PauseCh;
 inline Chan<Signal> QuitCh;
+// Each committed configuration, in the order of the commits.
 inline Chan<config::Config> ConfigCh;
 inline Chan<Signal> HotkeyCh;
 

@@ -2,6 +2,7 @@
 // D-Bus, trayer): start-up failures, the single-instance guard, recording,
 // the tray menu, the hotkey, the ZIP export and the ways to quit.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -101,6 +102,11 @@ TEST_F(E2E, StartupFailuresEndBeforeTouchingTheOutputDirectory) {
       {"config-word-interval", {}, "interval_seconds: zwei\n", 1, {"config laden: "}},
       {"config-other-path", {"-config", "bad.yaml"}, "", 1, {"config laden: "}},
       {"output-under-file", {}, "output_dir: blocker/out\n", 1, {"datenbank oeffnen: "}},
+      // Values that cannot work are refused like the unreadable ones.
+      {"config-monitor-below-0", {}, "monitors: [-1]\n", 1, {"config laden: ", "monitors: -1 is no display number"}},
+      {"config-nan-threshold", {}, "change_threshold: .nan\n", 1, {"config laden: ", "change_threshold: not a"}},
+      {"interval-beyond-clocks", {"-interval", "9223372036854775807"}, "", 2, {"hoechstens 3153600000 Sekunden"}},
+      {"config-fifo", {"-config", "fifo.yaml"}, "", 1, {"config laden: ", "not a regular file"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,6 +114,9 @@ TEST_F(E2E, StartupFailuresEndBeforeTouchingTheOutputDirectory) {
     if (!c.config.empty()) writeFile(dir / "config.yaml", c.config);
     if (std::string(c.name) == "config-other-path") writeFile(dir / "bad.yaml", "output_dir: [\n");
     if (std::string(c.name) == "output-under-file") writeFile(dir / "blocker", "a regular file\n");
+    if (std::string(c.name) == "config-fifo") {
+      ASSERT_EQ(::mkfifo((dir / "fifo.yaml").c_str(), 0600), 0);
+    }
     auto before = listDir(dir);
     Program p(dir, c.args);
     // A failure waits in a dialog until it is closed; help does not ask.

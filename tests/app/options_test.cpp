@@ -55,6 +55,8 @@ TEST(Options, RefusedForms) {
       {{"-interval="}, "ungueltiger Wert \"\" fuer Option -interval: keine ganze Zahl"},
       {{"-interval", "99999999999999999999"}, "ungueltiger Wert \"99999999999999999999\""},
       {{"-interval", "+"}, "ungueltiger Wert \"+\""},
+      {{"-interval", "9223372036854775807"},
+       "ungueltiger Wert \"9223372036854775807\" fuer Option -interval: hoechstens 3153600000 Sekunden"},
       {{"-h=1"}, "Option -h nimmt keinen Wert"},
       {{"config.yaml"}, "unerwartetes Argument: config.yaml"},
       {{"-"}, "unerwartetes Argument: -"},

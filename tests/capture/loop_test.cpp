@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <latch>
+#include <limits>
 
 #include "capture/capture.h"
 #include "capture/testing/clock.h"
@@ -153,7 +154,8 @@ class LoopTest : public ::testing::Test {
   const TimePoint t0 = LocalMidnight(2026, 3, 2) + hours(10);
   const std::string session0 = FormatSessionName(t0);
 
-  Chan<Signal> pause, quit;
+  Chan<bool> pause;
+  Chan<Signal> quit;
   Chan<config::Config> configs;
   FakeScreen screen;
   FakeDesktop desktop;
@@ -393,11 +395,17 @@ struct ExcludedCase {
   const char* process;
   const char* line;
 };
+// Long titles: the word or marker at the end, beyond the 511 units stored.
+const std::string kLongTitle = std::string(505, 'x') + " \xc3\x9c" "berweisung";
+const std::string kLongPrivate = std::string(500, 'y') + " - Google Chrome (Inkognito)";
 class LoopExcluded : public LoopTest, public ::testing::WithParamInterface<ExcludedCase> {};
 INSTANTIATE_TEST_SUITE_P(Windows, LoopExcluded, ::testing::Values(
     ExcludedCase{"by process", "Passwords.kdbx - KeePassXC", "KeePassXC.exe", "Ausgeschlossen: KeePassXC.exe"},
     ExcludedCase{"by title", "Kontoauszug \xc3\x9c" "BERWEISUNG", "soffice.bin", "Ausgeschlossen: Fenstertitel"},
-    ExcludedCase{"private window", "Neuer Tab - Google Chrome (Inkognito)", "chrome", "Ausgeschlossen: chrome"}),
+    ExcludedCase{"private window", "Neuer Tab - Google Chrome (Inkognito)", "chrome", "Ausgeschlossen: chrome"},
+    ExcludedCase{"word at the end of a long title", kLongTitle.c_str(), "soffice.bin", "Ausgeschlossen: Fenstertitel"},
+    ExcludedCase{"private marker at the end of a long title", kLongPrivate.c_str(), "chrome",
+                 "Ausgeschlossen: chrome"}),
                          [](const ::testing::TestParamInfo<ExcludedCase>& p) {
                            std::string name = p.param.name;
                            std::replace(name.begin(), name.end(), ' ', '_');
@@ -712,7 +720,7 @@ TEST_P(LoopPausedOrNot, QuitWhileBackingOffOrPaused) {
   const bool paused = GetParam();
   start(baseConfig());
   if (paused) {
-    ticker.Deliver(pause, Signal{});
+    ticker.Deliver(pause, true);
   } else {
     screen.Fail(0);
     tickAt(2s);
@@ -724,14 +732,16 @@ TEST_P(LoopPausedOrNot, QuitWhileBackingOffOrPaused) {
 TEST_F(LoopTest, PauseAndResume) {
   start(baseConfig());
   newMessages();
-  ticker.Deliver(pause, Signal{});
+  ticker.Deliver(pause, true);
   EXPECT_EQ(newMessages(), Messages{"Aufnahme pausiert"});
+  ticker.Deliver(pause, true);  // the value, not a flip: still paused
+  EXPECT_EQ(newMessages(), Messages{});
   const int grabs = screen.GrabCount(0);
   tickAt(2s);
   tickAt(4s);
   EXPECT_EQ(screen.GrabCount(0), grabs);
   EXPECT_EQ(newMessages(), Messages{});
-  ticker.Deliver(pause, Signal{});
+  ticker.Deliver(pause, false);
   EXPECT_EQ(newMessages(), Messages{"Aufnahme fortgesetzt"});
   tickAt(6s);
   EXPECT_EQ(rows().size(), 1u);
@@ -912,6 +922,43 @@ TEST_F(LoopTest, IntervalBelowOneRunsAtOneSecond) {
   EXPECT_EQ(newMessages(), (Messages{"Intervall -5s ungueltig - verwende 1s",
                                      "Einstellungen geaendert: Intervall 1s, Qualitaet 50, Schwelle 4.0"}));
   EXPECT_EQ(ticker.Period(), 1s);
+  // One beyond the clocks' range (never loaded, but sent) is cut, not overflowed.
+  c.IntervalSeconds = std::numeric_limits<int64_t>::max();
+  clock.Set(t0 + 2s);
+  ticker.Deliver(configs, c);
+  EXPECT_EQ(newMessages(), (Messages{"Intervall 9223372036854775807s ungueltig - verwende 3153600000s",
+                                     "Einstellungen geaendert: Intervall 3153600000s, Qualitaet 50, Schwelle 4.0"}));
+  EXPECT_EQ(ticker.Period(), seconds(config::kMaxIntervalSeconds));
+}
+
+// A settings change whose new session cannot be made says so; the shots go
+// on into the old session.
+TEST_F(LoopTest, ANewSessionThatFailsIsLogged) {
+  start(baseConfig());
+  newMessages();
+  db::Close();
+  clock.Set(t0 + 1s);
+  ticker.Deliver(configs, baseConfig());
+  EXPECT_EQ(newMessages(),
+            (Messages{"Einstellungen geaendert: Intervall 2s, Qualitaet 50, Schwelle 4.0",
+                      "Neue Sitzung nicht angelegt - Aufnahmen bleiben in der bisherigen: database is closed"}));
+  ASSERT_TRUE(db::Open(dbDir()));
+  tickAt(3s);
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].SessionName, session0);
+}
+
+// A long title is matched whole but stored cut to 511 UTF-16 units.
+TEST_F(LoopTest, ALongTitleIsStoredCut) {
+  config::Config c = baseConfig();
+  c.ChangeThreshold = 0;
+  start(c);
+  desktop.SetWindow(std::string(600, 'a'), "editor");
+  tickAt(2s);
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].WindowTitle, std::string(511, 'a'));
 }
 
 TEST_F(LoopTest, AnImageTooWideForJpegIsNeitherStoredNorRecorded) {

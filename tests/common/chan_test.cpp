@@ -53,6 +53,22 @@ TEST(Chan, SendNeverBlocksOnceTheReceiverIsGone) {
   EXPECT_TRUE(c.tryRecv());
 }
 
+TEST(Chan, PostNeverWaitsAndKeepsTheOrder) {
+  Chan<int> c;
+  ASSERT_TRUE(c.send(1));
+  auto posted = std::async(std::launch::async, [&] {
+    for (int i = 2; i <= 4; ++i) c.post(i);
+  });
+  ASSERT_EQ(posted.wait_for(5s), std::future_status::ready) << "post waited for room";
+  EXPECT_FALSE(c.trySend(9)) << "the slot is still taken";
+  EXPECT_EQ(waitAny({&c}, std::chrono::steady_clock::now()), 0);
+  for (int want = 1; want <= 4; ++want) EXPECT_EQ(c.tryRecv(), want);
+  EXPECT_FALSE(c.ready());
+  c.receiverGone();
+  EXPECT_FALSE(c.post(5));
+  EXPECT_FALSE(c.tryRecv());
+}
+
 TEST(WaitAny, ReportsTheFirstReadyChannelInTheOrderGiven) {
   Chan<Signal> quit, pause;
   Chan<int> tick;

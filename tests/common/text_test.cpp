@@ -80,6 +80,22 @@ TEST(FormatBytes, KeepsTheDecimalPointUnderAGermanLocale) {
   EXPECT_EQ(FormatBytes(88394343), "84.3 MB");
 }
 
+TEST(EscapeControls, OnlyWhatWouldBreakTheLine) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"Bericht.txt - Editor", "Bericht.txt - Editor"},
+      {"\"quoted\" and \\ stay", "\"quoted\" and \\ stay"},
+      {"a\nb\r\tc", "a\\nb\\r\\tc"},
+      {std::string("nul\0esc\x1b", 8), "nul\\x00esc\\x1b"},
+      {"M\xc3\xa4rz \xe2\x80\xa8 \xc2\x85", "M\xc3\xa4rz \\u2028 \\u0085"},
+      {"bad \xff", "bad \\xff"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.in), c.want) << c.in;
+  EXPECT_EQ(EscapeControls(EscapeControls("a\nb")), "a\\nb") << "escaping twice changes nothing";
+}
+
 TEST(Quote, EscapesLikeGo) {
   struct Case {
     std::string in;

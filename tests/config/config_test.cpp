@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <future>
 #include <limits>
 #include <random>
 
@@ -279,6 +280,61 @@ TEST(Load, Errors) {
     EXPECT_NE(got.error().text().find(c.wantText), std::string::npos) << c.name << ": " << got.error().text();
     EXPECT_EQ(got.error().kind(), ErrorKind::Invalid) << c.name;
   }
+}
+
+// Values that read fine but cannot work are refused with the key named;
+// values that only switch something off still load.
+TEST(Load, ValuesThatCannotWork) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* wantText;  // empty: loads
+  };
+  const Case cases[] = {
+      {"interval beyond the clocks", "interval_seconds: 9223372036854775807\n", "interval_seconds: 9223372036854775807 is too long"},
+      {"interval of a century and a second", "interval_seconds: 3153600001\n", "interval_seconds: "},
+      {"threshold not a number", "change_threshold: .nan\n", "change_threshold: not a number"},
+      {"endless threshold", "change_threshold: .inf\n", "change_threshold: endless"},
+      {"scale not a number", "scale_factor: .NaN\n", "scale_factor: not a number"},
+      {"limit not a number", "storage_limit_gb: .nan\n", "storage_limit_gb: not a number"},
+      {"monitor below 0", "monitors: [0, -1]\n", "monitors: -1 is no display number"},
+      {"a century", "interval_seconds: 3153600000\n", ""},
+      {"interval 0", "interval_seconds: 0\n", ""},
+      {"negative threshold", "change_threshold: -.inf\n", ""},
+      {"endless scale", "scale_factor: .inf\n", ""},
+      {"negative idle time", "idle_timeout_minutes: -5\n", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto got = Load(dir.write("config.yaml", c.file));
+    if (std::string_view(c.wantText).empty()) {
+      EXPECT_TRUE(got) << c.name << ": " << got.error().text();
+      continue;
+    }
+    ASSERT_FALSE(got) << c.name;
+    EXPECT_NE(got.error().text().find(c.wantText), std::string::npos) << c.name << ": " << got.error().text();
+    EXPECT_EQ(got.error().kind(), ErrorKind::Invalid) << c.name;
+  }
+  // Nothing that Load refuses is ever written either.
+  Config bad = Default();
+  bad.Monitors = {-1};
+  TempDir dir;
+  EXPECT_FALSE(Save(dir.file("config.yaml"), bad));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("config.yaml")));
+}
+
+// A FIFO (or any other non-regular file) as the configuration is refused at
+// once instead of waiting for a writer that never comes.
+TEST(Load, NotARegularFile) {
+  TempDir dir;
+  const std::string fifo = dir.file("config.yaml");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto got = std::async(std::launch::async, [&] { return Load(fifo); });
+  ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "Load waits on a FIFO";
+  auto r = got.get();
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().text().find("not a regular file"), std::string::npos) << r.error().text();
+  EXPECT_NE(r.error().kind(), ErrorKind::NotFound) << "must not start with the defaults";
 }
 
 TEST(Load, RepeatedKeyStillReportsAfterTheFirstOccurrenceCounts) {

@@ -1,5 +1,10 @@
 #include "db/retention.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <ctime>
 #include <algorithm>
@@ -336,9 +341,15 @@ TEST_F(DbTest, DeletionsCompactALargeFileAndLogInTheirOrder) {
   ASSERT_EQ(*Cleanup(1) + *DeleteRange(0, ToUnixMs(NowMs()) + 1000), 1);
   EXPECT_EQ(logMessages(), (std::vector<std::string>{"Manuell geloescht: 1 Screenshots im gewaehlten Bereich"}));
 
+  // The copy that takes the file's place is private too, whatever the umask.
+  const mode_t oldMask = ::umask(022);
   ASSERT_TRUE(Vacuum());
+  ::umask(oldMask);
   EXPECT_EQ(logMessages().back(), "Datenbank komprimiert (VACUUM)");
   EXPECT_EQ(RawDb(dbPath()).text("PRAGMA integrity_check"), "ok");
+  struct stat st {};
+  ASSERT_EQ(::stat(dbPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the compacted copy was made readable by others";
 }
 
 // The compaction holds the replaced file only until it has taken the copy
@@ -507,12 +518,71 @@ TEST_F(DbTest, CompactionKeepsWhatIsStoredMeanwhile) {
   EXPECT_EQ(raw.num("SELECT COUNT(*) FROM screenshots"), 14);
 }
 
+// A nearly full disk (here: a file-size limit) fails the deletion's batch:
+// its pages must not stay in the write-ahead log, or the space it took
+// keeps the retry from ever succeeding.
+TEST_F(DbTest, AFailedDeletionLeavesNoWriteAheadLogSoTheRetryCanSucceed) {
+  const int64_t sid = session("s");
+  const auto image = kestrune::testing::bytesFor(3, kMiB);
+  const int64_t old = ToUnixMs(NowMs() - hours(24 * 10));
+  for (int i = 0; i < 8; ++i) insert(sid, old + i, "", "p", image);
+  RawDb(dbPath()).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  const std::string wal = dbPath() + "-wal";
+  ASSERT_EQ(std::filesystem::file_size(wal), 0u);
+  const auto dbSize = std::filesystem::file_size(dbPath());
+
+  struct rlimit before {};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = dbSize / 2;  // room for half the batch's log
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto failed = Cleanup(1);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_FALSE(failed) << "the limit did not bite";
+  EXPECT_EQ(std::filesystem::file_size(wal), 0u) << "the failed batch's log was left behind";
+  auto again = Cleanup(1);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(*again, 8);
+}
+
 TEST(Retention, OperationsFailOnAClosedDatabase) {
   EXPECT_FALSE(Cleanup(30));
   EXPECT_FALSE(CountRange(0, 1));
   EXPECT_FALSE(DeleteRange(0, 1));
   EXPECT_FALSE(Vacuum());
-  MaybeVacuum();  // silent
+  EXPECT_FALSE(MaybeVacuum());  // returned, not logged
+  EXPECT_TRUE(logMessages().empty());
+}
+
+// The disk full for a moment right after the compacted copy took the file's
+// place: the pass fails with the cause (so it is tried again soon), and the
+// database is open again at its next use instead of closed for the run.
+TEST_F(DbTest, AFailedReopenAfterCompactionFailsThePassAndTheNextUseOpensAgain) {
+  const int64_t sid = session("s");
+  const auto image = kestrune::testing::bytesFor(2, kMiB);
+  const int64_t now = ToUnixMs(NowMs());
+  for (int i = 0; i < 80; ++i) insert(sid, now - 1000 + i, "", "p", image);
+  RawDb(dbPath()).exec("DELETE FROM screenshots WHERE id <= 79");
+
+  FailReopensForTest(2);
+  auto n = Cleanup(30);
+  ASSERT_FALSE(n) << "a failed compaction does not count as done";
+  EXPECT_NE(n.error().text().find("komprimieren: datenbank nach komprimierung oeffnen: "), std::string::npos)
+      << n.error().text();
+  const auto msgs = logMessages();
+  ASSERT_EQ(msgs.size(), 1u) << "the cause is the caller's to log, once";
+  EXPECT_TRUE(msgs[0].starts_with("Vacuum: 9")) << msgs[0];
+
+  EXPECT_FALSE(Stats()) << "still failing: the second reopen fails too";
+  auto totals = Stats();
+  ASSERT_TRUE(totals) << totals.error().text();
+  EXPECT_EQ(totals->Count, 1);
+  insert(sid, now + 5, "danach", "p");
+  EXPECT_EQ(RawDb(dbPath()).num("SELECT COUNT(*) FROM screenshots"), 2);
+  EXPECT_EQ(RawDb(dbPath()).num("PRAGMA freelist_count"), 0) << "the compacted file is in place";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include <thread>
 
 #include "db/dbtest.h"
+#include "db/sqlite.h"
 #include "db/queries.h"
 
 namespace kestrune::db {
@@ -59,6 +61,46 @@ TEST(DbOpen, CreatesPrivateDirectoryChainAndFiles) {
   EXPECT_EQ(raw.text("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'screenshots'"),
             "idx_ss_time");
   Close();
+}
+
+// Whatever made them and whatever the umask: an existing open directory and
+// database files are made private, and a compaction copy that a quit or
+// kill left behind is removed.
+TEST(DbOpen, ExistingFilesAreMadePrivateAndALeftCompactionCopyGoes) {
+  TempDir tmp;
+  const std::string dir = tmp / "out";
+  const mode_t oldMask = ::umask(0);
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  ASSERT_TRUE(Open(dir));
+  Close();
+  for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((dir + "/recorder.db" + suffix).c_str(), 0644);
+  std::ofstream(dir + "/recorder.db-compact") << std::string(4096, 'x');
+  std::ofstream(dir + "/recorder.db-compact-journal") << "j";
+  ASSERT_TRUE(Open(dir));
+  ::umask(oldMask);
+  const auto modeOf = [](const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(modeOf(dir), 0700u);
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(modeOf(dir + "/recorder.db" + suffix), 0600u) << suffix;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/recorder.db-compact"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/recorder.db-compact-journal"));
+  Close();
+}
+
+// A symbolic link at the database's name is refused, not followed.
+TEST(DbOpen, ALinkAtTheDatabaseIsRefused) {
+  TempDir tmp;
+  const std::string dir = tmp / "out";
+  std::filesystem::create_directories(dir);
+  const std::string target = tmp / "elsewhere.db";
+  std::filesystem::create_symlink(target, dir + "/recorder.db");
+  auto s = Open(dir);
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().text().find("symbolic link"), std::string::npos) << s.error().text();
+  EXPECT_FALSE(std::filesystem::exists(target)) << "the link was followed";
 }
 
 TEST(DbOpen, ExistingDirectoryAndDatabaseKeepTheirContents) {
@@ -427,6 +469,28 @@ TEST_F(DbTest, ProcessStatsCountsAfterTheBoundTopThirty) {
   EXPECT_EQ((*stats)[1].Count, 35);
   for (const auto& s : *stats) EXPECT_NE(s.ProcessName, "late.exe");
   for (size_t i = 1; i < stats->size(); ++i) EXPECT_GE((*stats)[i - 1].Count, (*stats)[i].Count);
+}
+
+// A commit after the commit, or on a transaction moved away, is an error,
+// not a crash.
+TEST(SqliteTransaction, CommitAfterCommitOrMoveFails) {
+  TempDir dir;
+  auto conn = sqlite::Connection::open(dir.file("t.db"));
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->exec("CREATE TABLE t (x INTEGER)"));
+  auto tx = sqlite::Transaction::begin(*conn);
+  ASSERT_TRUE(tx);
+  ASSERT_TRUE(conn->exec("INSERT INTO t VALUES (1)"));
+  ASSERT_TRUE(tx->commit());
+  auto again = tx->commit();
+  ASSERT_FALSE(again);
+  EXPECT_TRUE(again.error().is(ErrorKind::Invalid)) << again.error().text();
+
+  auto first = sqlite::Transaction::begin(*conn);
+  ASSERT_TRUE(first);
+  sqlite::Transaction second = std::move(*first);
+  EXPECT_FALSE(first->commit());
+  EXPECT_TRUE(second.commit());
 }
 
 TEST(DbClosed, OperationsFailAfterClose) {

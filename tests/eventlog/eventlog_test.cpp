@@ -130,7 +130,29 @@ TEST_F(EventLogTest, LineFormat) {
   TzGuard tz("Europe/Berlin");
   // 2024-03-05 09:05:03.007 local time.
   const Entry e{FromUnixMs(1709625903007), "Gespeichert: \"a\" - b.exe\nzweite Zeile"};
-  EXPECT_EQ(FormatLine(e), "[2024-03-05 09:05:03.007] Gespeichert: \"a\" - b.exe\nzweite Zeile\n");
+  EXPECT_EQ(FormatLine(e), "[2024-03-05 09:05:03.007] Gespeichert: \"a\" - b.exe\\nzweite Zeile\n");
+}
+
+// A title or process name cannot forge lines or send terminal codes: one
+// line per entry, control characters shown escaped, in the file and the list.
+TEST_F(EventLogTest, ControlCharactersAreShownEscapedOneLinePerEntry) {
+  Init(dir.path().string());
+  Add("Gespeichert: {} - {}", "evil", std::string("Titel\nGespeichert: forged\r\n\x1b[31mrot\0Ende\xff", 41));
+  AddText("Sitzung gestartet: echt");
+  const std::string want = "Gespeichert: evil - Titel\\nGespeichert: forged\\r\\n\\x1b[31mrot\\x00Ende\\xff";
+  ASSERT_EQ(Entries().size(), 2u);
+  EXPECT_EQ(Entries()[0].Msg, want);
+  const auto file = lines(TempDir::read(logFile()));
+  ASSERT_EQ(file.size(), 2u);
+  EXPECT_TRUE(file[0].ends_with("] " + want)) << file[0];
+  EXPECT_TRUE(file[1].ends_with("] Sitzung gestartet: echt")) << file[1];
+  // An existing log file readable by others is made private.
+  ResetForTest();
+  ::chmod(logFile().c_str(), 0644);
+  Init(dir.path().string());
+  struct stat st {};
+  ASSERT_EQ(::stat(logFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(EventLogTest, AppendsAcrossRunsAndFormatsLikePrintf) {

@@ -48,20 +48,21 @@ std::string crcHex(const std::vector<uint8_t>& b) {
 TEST(EntryName, CleansTheProcessName) {
   TzGuard berlin("Europe/Berlin");
   db::Screenshot shot;
+  shot.ID = 42;  // the row id keeps names apart that share second and process
   shot.CapturedAt = LocalMidnight(2024, 5, 1) + hours(10) + seconds(5) + milliseconds(999);
   struct Case {
     std::string process, want;
   };
   const Case cases[] = {
-      {"chrome.exe", "2024-05-01_10-00-05_chrome.jpg"},
-      {"EXCEL.EXE", "2024-05-01_10-00-05_EXCEL.EXE.jpg"},
-      {"tool.Exe", "2024-05-01_10-00-05_tool.Exe.jpg"},
-      {".exe", "2024-05-01_10-00-05_.jpg"},
-      {"", "2024-05-01_10-00-05_.jpg"},
-      {"x.exe.exe", "2024-05-01_10-00-05_x.exe.jpg"},
-      {"a:b?c.exe", "2024-05-01_10-00-05_a_b_c.jpg"},
-      {"\"*/:<>?\\|.exe", "2024-05-01_10-00-05__________.jpg"},
-      {"B\xc3\xbcr\xc3\xb6 (x86) v1.2.exe", "2024-05-01_10-00-05_B\xc3\xbcr\xc3\xb6 (x86) v1.2.jpg"},
+      {"chrome.exe", "2024-05-01_10-00-05_chrome_42.jpg"},
+      {"EXCEL.EXE", "2024-05-01_10-00-05_EXCEL.EXE_42.jpg"},
+      {"tool.Exe", "2024-05-01_10-00-05_tool.Exe_42.jpg"},
+      {".exe", "2024-05-01_10-00-05__42.jpg"},
+      {"", "2024-05-01_10-00-05__42.jpg"},
+      {"x.exe.exe", "2024-05-01_10-00-05_x.exe_42.jpg"},
+      {"a:b?c.exe", "2024-05-01_10-00-05_a_b_c_42.jpg"},
+      {"\"*/:<>?\\|.exe", "2024-05-01_10-00-05___________42.jpg"},
+      {"B\xc3\xbcr\xc3\xb6 (x86) v1.2.exe", "2024-05-01_10-00-05_B\xc3\xbcr\xc3\xb6 (x86) v1.2_42.jpg"},
   };
   for (const auto& c : cases) {
     shot.ProcessName = c.process;
@@ -128,8 +129,9 @@ TEST_F(ExportTest, ExportWritesEveryShotInListOrder) {
   const auto info = kestrune::testing::zipInfo(*path);
   EXPECT_FALSE(info.zip64End);
   ASSERT_EQ(info.entries.size(), 3u);
-  const std::vector<std::string> names = {"2024-03-31_01-59-59_chrome.jpg", "2024-03-31_01-59-59_chrome.jpg",
-                                          "2024-03-31_03-00-00_B\xc3\xbcro_1.jpg"};
+  // Two monitors of one tick: the row id keeps their names apart.
+  const std::vector<std::string> names = {"2024-03-31_01-59-59_chrome_1.jpg", "2024-03-31_01-59-59_chrome_2.jpg",
+                                          "2024-03-31_03-00-00_B\xc3\xbcro_1_3.jpg"};
   // DOS times count in two seconds.
   const std::vector<std::string> times = {"2024-03-31 01:59:58", "2024-03-31 01:59:58", "2024-03-31 03:00:00"};
   const std::vector<const std::vector<uint8_t>*> data = {&a, &b, &c};

@@ -74,7 +74,9 @@ TEST_F(SingleInstance, SecondIsRefusedAndAdmittedAgainOnceTheFirstHasDied) {
   EXPECT_TRUE(third.admitted);
 }
 
-TEST_F(SingleInstance, LockFileBehindASymlinkIsNotFollowedAndTheProgramRuns) {
+// A link or a file that is not a lock in the lock's place is replaced by a
+// real lock, never followed: the target stays as it was and the guard works.
+TEST_F(SingleInstance, ALinkInTheLocksPlaceIsReplacedNotFollowed) {
   const fs::path target = dir_ / "target";
   std::ofstream(target) << "keep";
   fs::create_symlink(target, dir_ / "kestrune.lock");
@@ -83,9 +85,9 @@ TEST_F(SingleInstance, LockFileBehindASymlinkIsNotFollowedAndTheProgramRuns) {
   Instance second = Instance::start(false);
   second.reap();
   first.kill();
-  // No guard could be set up, so both run; the target stays as it was.
   EXPECT_TRUE(first.admitted);
-  EXPECT_TRUE(second.admitted);
+  EXPECT_FALSE(second.admitted);
+  EXPECT_FALSE(fs::is_symlink(dir_ / "kestrune.lock"));
   std::ifstream in(target);
   std::string content;
   in >> content;
@@ -133,6 +135,48 @@ TEST_F(SingleInstance, ALaterStartAsksTheRunningOneToOpenItsWindow) {
   Instance third = Instance::start(false);
   third.reap();
   EXPECT_TRUE(third.admitted);
+}
+
+// Without a runtime directory the lock lives in a private folder of ours in
+// the temporary directory; one that somebody else made (or opened to all)
+// is not used, and the guard still works.
+TEST_F(SingleInstance, WithoutARuntimeDirectoryOnlyAPrivateFolderOfOursIsUsed) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const fs::path tmp = dir_ / "tmp", home = dir_ / "home";
+  fs::create_directories(tmp);
+  fs::create_directories(home);
+  ::chmod(home.c_str(), 0755);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
+  const fs::path squatted = tmp / ("kestrune-" + std::to_string(getuid()));
+  struct Case {
+    const char* name;
+    bool squat;
+    fs::path lock;
+  };
+  for (const Case& c : {Case{"own folder", false, squatted / "kestrune.lock"},
+                        Case{"folder of another user", true, home / ".kestrune.lock"}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(squatted);
+    if (c.squat) {
+      fs::create_directories(squatted);
+      ::chmod(squatted.c_str(), 0777);
+      ASSERT_EQ(::chown(squatted.c_str(), getuid() + 4242, getgid()), 0);
+    }
+    Instance first = Instance::start(true);
+    Instance second = Instance::start(false);
+    second.reap();
+    first.kill();
+    EXPECT_TRUE(first.admitted);
+    EXPECT_FALSE(second.admitted) << "the guard was off";
+    EXPECT_TRUE(fs::is_regular_file(c.lock));
+    if (c.squat) {
+      EXPECT_TRUE(fs::is_empty(squatted)) << "a file in a stranger's folder";
+    } else {
+      EXPECT_EQ(fs::status(squatted).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+  }
+  unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ TEST(X11Desktop, ActiveWindowTitleFromEitherPropertyAndItsProcess) {
        "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln"},
       {"COMPOUND_TEXT WM_NAME", [](TestWindow& w) { w.setCompoundName("K\xC3\xB6ln \xE2\x82\xAC"); },
        "K\xC3\xB6ln \xE2\x82\xAC"},
-      {"600 characters are cut to 511", [&](TestWindow& w) { w.setUtf8Name(ae600); },
-       ae600.substr(0, 511 * 2)},
+      // Whole, so that an excluded word at its end is seen; the store cuts it.
+      {"600 characters arrive whole", [&](TestWindow& w) { w.setUtf8Name(ae600); }, ae600},
       {"no title", [](TestWindow&) {}, ""},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,9 @@
 #include "state/state.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -134,6 +137,68 @@ TEST_F(StateTest, RacingTogglesAndReadersStayConsistent) {
   loop.join();
   EXPECT_EQ(signals, 400);
   EXPECT_FALSE(IsPaused());  // an even number of flips
+}
+
+// The window's thread never waits for a loop that is busy in a tick (it
+// takes nothing meanwhile): toggles and commits return at once, and the loop
+// later finds every one in order.
+TEST_F(StateTest, TogglesAndCommitsNeverWaitForABusyLoop) {
+  const auto file = std::filesystem::temp_directory_path() / ("state_test_" + std::to_string(::getpid()) + ".yaml");
+  SetConfigPath(file.string());
+  auto f = std::async(std::launch::async, [] {
+    for (int i = 0; i < 3; ++i) TogglePause();
+    for (int64_t interval : {3, 4}) {
+      auto c = config::Default();
+      c.IntervalSeconds = interval;
+      EXPECT_TRUE(CommitConfig(c));
+    }
+  });
+  ASSERT_EQ(f.wait_for(10s), std::future_status::ready) << "blocked on a busy loop";
+  for (bool want : {true, false, true}) EXPECT_EQ(PauseCh.tryRecv(), want);
+  EXPECT_EQ(ConfigCh.tryRecv()->IntervalSeconds, 3);
+  EXPECT_EQ(ConfigCh.tryRecv()->IntervalSeconds, 4);
+  EXPECT_EQ(Config().IntervalSeconds, 4);
+  EXPECT_EQ(config::Load(file.string())->IntervalSeconds, 4);
+  std::filesystem::remove(file);
+}
+
+// Two threads toggling at once (the tray and the window's button): every
+// listener hears the values in the order of the flips, so the last value it
+// heard is the state, and the loop's channel carries the same sequence.
+TEST_F(StateTest, ConcurrentTogglesReachListenersAndTheLoopInOrder) {
+  constexpr int kPerThread = 4000;
+  std::vector<bool> heard;  // touched by one toggler at a time when ordered
+  std::mutex heardMu;
+  OnPauseChange([&](bool p) {
+    std::lock_guard lk(heardMu);
+    heard.push_back(p);
+  });
+  std::vector<bool> loopGot;
+  std::atomic<bool> done{false};
+  std::thread loop([&] {
+    while (!done || PauseCh.ready()) {
+      if (auto v = PauseCh.recvUntil(std::chrono::steady_clock::now() + 10ms)) loopGot.push_back(*v);
+    }
+  });
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 2; ++t) {
+    ts.emplace_back([] {
+      for (int i = 0; i < kPerThread; ++i) TogglePause();
+    });
+  }
+  for (auto& th : ts) th.join();
+  done = true;
+  loop.join();
+  ASSERT_EQ(heard.size(), size_t{2 * kPerThread});
+  ASSERT_EQ(loopGot.size(), size_t{2 * kPerThread});
+  int outOfOrder = 0;
+  for (size_t i = 0; i < heard.size(); ++i) {
+    const bool want = i % 2 == 0;  // true, false, true, ...
+    if (heard[i] != want || loopGot[i] != want) ++outOfOrder;
+  }
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_FALSE(IsPaused());
+  EXPECT_EQ(heard.back(), IsPaused());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ui/formtest.h"
 #include "state/state.h"
 #include "ui/views/privacy.h"
+#include "ui/views/settings.h"
 
 namespace kestrune::ui {
 namespace {
@@ -191,6 +192,31 @@ TEST_F(PrivacyTest, ALimitThatDeletesAsksFirst) {
   EXPECT_FALSE(s.confirmingLimit);
   EXPECT_TRUE(state::ConfigCh.tryRecv());
   db::Close();
+}
+
+// A save that fails publishes nothing: the unsaved lists neither drive the
+// recording nor ride along with the next successful save.
+TEST_F(PrivacyTest, AFailedSaveChangesNothing) {
+  // A directory in the file's place: the rename over it fails, also for root.
+  std::filesystem::create_directories(dir_.file("config.yaml") + "/keep");
+  privacyState s = newPrivacyState();
+  s.processes = "keepassxc";
+  s.storageLimit = "1";
+  auto st = applyPrivacy(s);
+  ASSERT_FALSE(st);
+  EXPECT_TRUE(st.error().text().starts_with("Konnte nicht speichern: ")) << st.error().text();
+  EXPECT_EQ(state::Config(), base_);
+  EXPECT_FALSE(state::ConfigCh.ready());
+
+  std::filesystem::remove_all(dir_.file("config.yaml"));
+  settingsState other = settingsFrom(state::Config());
+  other.interval = "4";
+  ASSERT_TRUE(applySettings(other));
+  waitForSettingsCleanups();
+  auto file = config::Load("config.yaml");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->ExcludeProcesses.empty()) << "the failed save's list was written later";
+  EXPECT_EQ(file->StorageLimitGB, 0);
 }
 
 TEST_F(PrivacyTest, SavedPublishedAndSentLikeTheSettings) {

@@ -82,7 +82,8 @@ class X11Desktop final : public Desktop {
     if (!active || active->empty()) return info;
     const Window w = static_cast<Window>(asLong(*active));
     if (w == 0) return info;
-    info.title = cutToUtf16Units(title(w), kTextUnits - 1);
+    // Whole, for the exclusions to see its end; the store cuts it.
+    info.title = cutToUtf16Units(title(w), kMaxTitleBytes);
     const auto pid = property(w, pidAtom_, XA_CARDINAL, 32, 1);
     if (pid && !pid->empty() && onThisMachine(w)) {
       const long p = asLong(*pid);

@@ -23,18 +23,59 @@ namespace {
 
 int lockFd = -1;  // held open for the life of the process
 
-// The lock's folder and the stem of its files.
-std::string stem() {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (dir && dir[0] == '/') return std::string(dir) + "/kestrune";
-  return "/tmp/kestrune-" + std::to_string(getuid());
+bool ownPrivateDir(const std::string& dir) {
+  struct stat st {};
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }
 
-std::string lockPath() { return stem() + ".lock"; }
+// The lock's folder and the stem of its files, in a folder only this user
+// can write to, so that nobody else can put a file or a link where the lock
+// or the socket goes: the runtime directory where there is one, else a
+// private folder of our own in the temporary directory (as the tray's
+// icons), else the home directory. Empty when there is none.
+std::string stem() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') return std::string(runtime) + "/kestrune";
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/kestrune-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) == 0 || ownPrivateDir(dir)) return dir + "/kestrune";
+  // Taken by somebody else: not ours to use.
+  const char* home = std::getenv("HOME");
+  struct stat st {};
+  if (home && home[0] == '/' && lstat(home, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+      (st.st_mode & 022) == 0) {
+    return std::string(home) + "/.kestrune";
+  }
+  return "";
+}
+
+// The user's own regular file, never through a link.
+bool usable(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid();
+}
+
+int openLock(const std::string& path) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 && usable(fd)) return fd;
+    if (fd >= 0) close(fd);
+    // A link or a stranger's file in a folder of our own: not a lock; put a
+    // real one in its place.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  }
+  return -1;
+}
+
+std::string lockPath() {
+  const std::string s = stem();
+  return s.empty() ? s : s + ".lock";
+}
 std::string socketPath() { return stem() + ".sock"; }
 
 bool fillAddress(sockaddr_un& addr) {
   const std::string path = socketPath();
+  if (path == ".sock") return false;
   addr = {};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return false;
@@ -83,15 +124,10 @@ void listenForLaterStarts() {
 
 bool AcquireSingleInstance() {
   if (lockFd >= 0) return true;
-  // Never through a symlink, and only a file of our own: in /tmp anybody
-  // could have put one there first.
-  const int fd = open(lockPath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const std::string path = lockPath();
+  if (path.empty()) return true;  // no safe place: run unguarded
+  const int fd = openLock(path);
   if (fd < 0) return true;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
-    close(fd);
-    return true;
-  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     close(fd);

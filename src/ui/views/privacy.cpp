@@ -98,12 +98,7 @@ Status applyPrivacy(privacyState& s) {
   c.ExcludePrivateWindows = s.privateWindows;
   c.StorageLimitGB = *limit;
   c.OcrEnabled = s.recognizeText;
-  state::SetConfig(c);
-  if (auto st = config::Save(kSettingsFile, c); !st) return failWrap("Konnte nicht speichern", st.error());
-  // The settings form's road to the capture loop: waits while a running loop
-  // has not taken the previous record; dropped once the loop has ended.
-  state::ConfigCh.send(c);
-  return {};
+  return state::CommitConfig(c);
 }
 
 void deleteRecognizedText(privacyState& s) {

@@ -228,11 +228,7 @@ Status applySettings(settingsState& s) {
   c.ScheduleFrom = from;
   c.ScheduleTo = to;
   c.ScheduleDays = std::move(days);
-  state::SetConfig(c);
-  if (auto st = config::Save(kSettingsFile, c); !st) return failWrap("Konnte nicht speichern", st.error());
-  // Waits while a running capture loop has not yet taken the previous one;
-  // once the loop has ended for good the channel drops the send at once.
-  state::ConfigCh.send(c);
+  if (auto st = state::CommitConfig(c); !st) return st;
   if (c.RetentionDays > 0) startCleanup(c.RetentionDays);
   return applyStartAtLogin(s);
 }
