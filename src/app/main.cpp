@@ -15,6 +15,7 @@
 #include "db/db.h"
 #include "eventlog/eventlog.h"
 #include "export/zipexport.h"
+#include "ocr/worker.h"
 #include "platform/desktop.h"
 #include "platform/instance.h"
 #include "platform/tray.h"
@@ -70,8 +71,20 @@ int main(int argc, char** argv) {
 
   app::StartRetentionTask();
 
-  auto ran = platform::tray::Run({.onReady = tray::OnReady, .onExit = tray::OnExit, .onQuitRequest = tray::Quit,
-                                   .onDisplayLost = tray::OnDisplayLost});
+  // Text recognition of stored shots, told by the capture loop; stopped
+  // before the database closes.
+  ocr::Worker recognition;
+  recognition.Configure(cfg);
+  tray::SetCaptureListeners({.stored = [&recognition](int64_t id, int display) { recognition.Notify(id, display); },
+                             .configured = [&recognition](const config::Config& c) { recognition.Configure(c); }});
+
+  auto ran = platform::tray::Run({.onReady = tray::OnReady,
+                                  .onExit = [&recognition] {
+                                    recognition.Stop();
+                                    tray::OnExit();
+                                  },
+                                  .onQuitRequest = tray::Quit,
+                                  .onDisplayLost = tray::OnDisplayLost});
   if (!ran) {
     fmt::print(stderr, "{}\n", ran.error().text());
     std::fflush(nullptr);

@@ -27,6 +27,15 @@ class Volume {
   virtual Result<VolumeSpace> Space(const std::string& dir) = 0;
 };
 
+// Told on the loop's thread, so that work on stored shots happens elsewhere:
+// a row was stored (its id and the display it shows, kAllDisplays for a
+// stitched image), and the settings changed.
+inline constexpr int kAllDisplays = -1;
+struct Listeners {
+  std::function<void(int64_t id, int display)> stored;
+  std::function<void(const config::Config&)> configured;
+};
+
 // What the loop needs from the outside world; all of it outlives Run.
 struct Deps {
   platform::Screen& screen;
@@ -37,6 +46,7 @@ struct Deps {
   // This program's process name: its own windows in front are not offered
   // for exclusion (state::LastForeground).
   std::string self = {};
+  Listeners listeners = {};
 };
 
 // Below this much free space on the output directory's volume (or 2 % of
@@ -61,6 +71,6 @@ Status Run(Chan<Signal>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& co
 
 // The same with the real screen, desktop, clock and ticker.
 Status Run(Chan<Signal>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& configCh, StatusFn status,
-           config::Config cfg);
+           config::Config cfg, Listeners listeners = {});
 
 }  // namespace kestrune::capture

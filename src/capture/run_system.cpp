@@ -5,7 +5,7 @@
 namespace kestrune::capture {
 
 Status Run(Chan<Signal>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& configCh, StatusFn status,
-           config::Config cfg) {
+           config::Config cfg, Listeners listeners) {
   // Also covers a screen that cannot be opened: the loop never runs then.
   const ReceiversGuard receivers(pauseCh, configCh);
   auto screen = platform::NewScreen();
@@ -13,7 +13,7 @@ Status Run(Chan<Signal>& pauseCh, Chan<Signal>& quitCh, Chan<config::Config>& co
   auto desktop = platform::NewDesktop();
   SystemClock clock;
   SystemTicker ticker;
-  return Run(pauseCh, quitCh, configCh, std::move(status), std::move(cfg), Deps{**screen, *desktop, clock, ticker, nullptr, platform::OwnProcessName()});
+  return Run(pauseCh, quitCh, configCh, std::move(status), std::move(cfg), Deps{**screen, *desktop, clock, ticker, nullptr, platform::OwnProcessName(), std::move(listeners)});
 }
 
 }  // namespace kestrune::capture

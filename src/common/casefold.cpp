@@ -2,7 +2,8 @@
 // scripts whose users write window titles this program compares: Basic Latin,
 // Latin-1, Latin Extended-A, Greek and Cyrillic. Other characters are kept.
 // A table of our own: no library of the build (the Windows one included)
-// offers folding without bringing a large dependency along.
+// offers folding without bringing a large dependency along. The search form
+// also drops the marks of those letters (their canonical decompositions).
 #include "common/text.h"
 
 namespace kestrune {
@@ -75,6 +76,61 @@ std::string FoldCase(std::string_view s) {
       out += s[i];  // an invalid byte stays itself: it can only match itself
     } else {
       AppendUtf8(out, FoldCase(static_cast<char32_t>(cp)));
+    }
+    i += len;
+  }
+  return out;
+}
+
+namespace {
+
+// The base letter of U+00C0..U+017F after folding, '.' where there is none.
+constexpr char kLatinBase[] =
+    "aaaaaa.ceeeeiiii.nooooo..uuuuy.."
+    "aaaaaa.ceeeeiiii.nooooo..uuuuy.y"
+    "aaaaaaccccccccdd..eeeeeeeeeegggg"
+    "gggghh..iiiiiiiii...jjkk.llllll."
+    "...nnnnnn...oooooo..rrrrrrssssss"
+    "sstttt..uuuuuuuuuuuuwwyyyzzzzzz.";
+
+}  // namespace
+
+char32_t FoldForSearch(char32_t c) {
+  c = FoldCase(c);
+  if (c >= 0xC0 && c < 0x180) {
+    const char base = kLatinBase[c - 0xC0];
+    return base == '.' ? c : static_cast<char32_t>(base);
+  }
+  switch (c) {
+    // Greek with tonos or dialytika.
+    case 0x3AC: return 0x3B1;
+    case 0x3AD: return 0x3B5;
+    case 0x3AE: return 0x3B7;
+    case 0x390: case 0x3AF: case 0x3CA: return 0x3B9;
+    case 0x3CC: return 0x3BF;
+    case 0x3B0: case 0x3CB: case 0x3CD: return 0x3C5;
+    case 0x3CE: return 0x3C9;
+    // Cyrillic with grave, diaeresis, acute or breve; short i is a letter of its own.
+    case 0x450: case 0x451: return 0x435;
+    case 0x453: return 0x433;
+    case 0x457: return 0x456;
+    case 0x45C: return 0x43A;
+    case 0x45D: return 0x438;
+    case 0x45E: return 0x443;
+    default: return c;
+  }
+}
+
+std::string FoldForSearch(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t len = 1;
+    const int32_t cp = DecodeUtf8(s, i, len);
+    if (cp < 0) {
+      out += s[i];
+    } else if (cp < 0x300 || cp > 0x36F) {  // combining marks go
+      AppendUtf8(out, FoldForSearch(static_cast<char32_t>(cp)));
     }
     i += len;
   }

@@ -35,4 +35,10 @@ void AppendUtf8(std::string& out, char32_t cp);
 char32_t FoldCase(char32_t c);
 std::string FoldCase(std::string_view s);
 
+// The form every search compares: FoldCase, then the marks taken off the
+// letters of the same scripts ("Ä" and "a", "ё" and "е", "ά" and "α" alike),
+// combining marks dropped. "ß", "ø", "й" and letters with a stroke stay.
+char32_t FoldForSearch(char32_t c);
+std::string FoldForSearch(std::string_view s);
+
 }  // namespace kestrune

@@ -30,9 +30,17 @@ struct Config {
   std::vector<std::string> ExcludeTitles;
   bool ExcludePrivateWindows = false;
   double StorageLimitGB = 0;  // 2^30 bytes; 0 or less: no limit
+  // Text recognition of stored shots; the languages by the names of their
+  // data files ("deu" for deu.traineddata), tried together.
+  bool OcrEnabled = false;
+  std::vector<std::string> OcrLanguages;
 
   bool operator==(const Config&) const = default;
 };
+
+// A language name as the recognition takes it: a letter, then letters,
+// digits or '_' (the name of a data file, never a path), up to 32 bytes.
+bool ValidOcrLanguage(std::string_view name);
 
 // Files larger than this are refused unread.
 inline constexpr int64_t kMaxFileBytes = 1 << 20;
@@ -46,8 +54,8 @@ Result<Config> Load(const std::string& path);
 // The same rules on text already in memory.
 Result<Config> Decode(std::string_view text);
 
-// The record in the fixed 18-plus-line layout; the exclusion and storage
-// keys follow only where they differ from their defaults, so a default
+// The record in the fixed 18-plus-line layout; the exclusion, storage and
+// recognition keys follow only where they differ from their defaults, so a default
 // record is still the 18 lines. Fails only for a text field
 // that is not valid UTF-8.
 Result<std::string> Encode(const Config& c);

@@ -59,8 +59,12 @@ struct NewScreenshot {
   int64_t Height = 0;
   std::span<const uint8_t> Jpeg;
 };
-Status Insert(const NewScreenshot& shot);
+// The new row's id.
+Result<int64_t> Insert(const NewScreenshot& shot);
 Result<std::vector<Screenshot>> List();
+// The shots whose title, program or recognised text contains the search
+// text, compared in their search form (FoldForSearch): no character of it
+// is a wildcard. All shots for an empty search.
 Result<std::vector<Screenshot>> ListFiltered(const std::string& search);
 // The rows ListFiltered would return, handed one at a time to the visitor
 // instead of kept (a long list in a compact form of the caller's own). The

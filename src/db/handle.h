@@ -79,6 +79,12 @@ Status adoptCompacted(Locked locked, const std::string& compacted);
 // The statement that removes sessions left without screenshots.
 Status deleteOrphanedSessions(sqlite::Connection& conn);
 
+// Creates what is missing of the text tables (text.cpp); a file that has
+// them all is not written to.
+Status initTextSchema(sqlite::Connection& conn);
+// The bytes the text tables hold, as their running total keeps them.
+Result<int64_t> textBytes(sqlite::Connection& conn);
+
 // Writes the write-ahead log into the file and empties it on disk.
 Status truncateLog(sqlite::Connection& conn);
 

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+struct sqlite3;
 
 namespace kestrune::db::detail {
 
@@ -40,9 +43,33 @@ inline constexpr char kListSelect[] =
 inline constexpr auto kListQueryText = join(kListSelect, " ORDER BY s.captured_at ASC");
 inline constexpr std::string_view kListQuery = kListQueryText.view();
 
+// The search: ?1 is the typed text in its search form (FoldForSearch), ?2
+// the index query FtsQuery makes of it. A shot matches by its title, its
+// program or a line of its text; user input is only ever a bound value, never
+// a pattern. kestrune_contains(text, ?1) folds the text and looks for ?1 in it.
+inline constexpr char kSearchWhere[] =
+    " WHERE kestrune_contains(s.window_title, ?1) OR kestrune_contains(s.process_name, ?1)"
+    " OR s.id IN (SELECT shot_id FROM shot_lines WHERE line_id IN (";
+// Lines found through the trigram index, then checked for the whole text.
+inline constexpr char kLinesByIndex[] =
+    "SELECT rowid FROM text_fts WHERE text_fts MATCH ?2 AND instr(folded, ?1) > 0";
+// Under three characters the index has nothing to offer: the distinct lines are read.
+inline constexpr char kLinesByScan[] = "SELECT id FROM text_lines WHERE instr(folded, ?1) > 0";
+
 inline constexpr auto kFilteredQueryText =
-    join(kListSelect, " WHERE s.window_title LIKE ? OR s.process_name LIKE ?", " ORDER BY s.captured_at ASC");
+    join(kListSelect, kSearchWhere, kLinesByIndex, "))", " ORDER BY s.captured_at ASC");
 inline constexpr std::string_view kFilteredQuery = kFilteredQueryText.view();
+inline constexpr auto kShortFilteredQueryText =
+    join(kListSelect, kSearchWhere, kLinesByScan, "))", " ORDER BY s.captured_at ASC");
+inline constexpr std::string_view kShortFilteredQuery = kShortFilteredQueryText.view();
+
+// The index query for a search text in its search form: every trigram of it
+// (at most 16, spread over it) as a quoted term, all required. Empty when the
+// text has fewer than three characters.
+std::string FtsQuery(std::string_view folded);
+
+// Registers kestrune_contains on a connection; SQLite's result code.
+int registerSearchFunctions(sqlite3* db);
 
 inline constexpr std::string_view kProcessStatsQuery =
     "SELECT process_name, COUNT(*) AS cnt FROM screenshots WHERE captured_at > ?"

@@ -94,6 +94,8 @@ class Connection {
 
   // The connection's current error as an Error.
   Error error(int rc) const;
+  // For what this layer does not wrap (registering a function).
+  sqlite3* handle() const { return db_.get(); }
 
  private:
   struct Closer {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/file.h"
+#include "common/text.h"
 #include "db/handle.h"
 #include "db/queries.h"
 #include "eventlog/eventlog.h"
@@ -81,14 +82,23 @@ Status readScreenshot(const sqlite::Statement& st, Screenshot& s) {
   return row.status();
 }
 
+// What a search binds: the typed text in its search form and the index query.
+struct Search {
+  std::string folded;
+  std::string fts;
+};
+
 // Holds the connection for the whole list, so inserts wait until it is read.
 // The visitor sees one reused record per row.
-Status listQuery(std::string_view sql, const std::string* pattern, const ListVisitor& visit) {
+Status listQuery(std::string_view sql, const Search* search, const ListVisitor& visit) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
   auto st = locked->conn.prepare(sql);
   if (!st) return fail(st.error());
-  if (pattern != nullptr) st->bind(1, *pattern).bind(2, *pattern);
+  if (search != nullptr) {
+    st->bind(1, std::string_view(search->folded));
+    if (!search->fts.empty()) st->bind(2, std::string_view(search->fts));
+  }
   Screenshot rec;
   for (;;) {
     auto row = st->step();
@@ -99,11 +109,13 @@ Status listQuery(std::string_view sql, const std::string* pattern, const ListVis
   }
 }
 
-Result<std::vector<Screenshot>> listAll(std::string_view sql, const std::string* pattern) {
-  std::vector<Screenshot> out;
-  auto s = listQuery(sql, pattern, [&out](const Screenshot& row) { out.push_back(row); });
-  if (!s) return fail(s.error());
-  return out;
+// The list for a search text; the whole list for an empty one.
+Status searchQuery(const std::string& text, const ListVisitor& visit) {
+  Search search;
+  search.folded = FoldForSearch(text);
+  if (search.folded.empty()) return listQuery(detail::kListQuery, nullptr, visit);
+  search.fts = detail::FtsQuery(search.folded);
+  return listQuery(search.fts.empty() ? detail::kShortFilteredQuery : detail::kFilteredQuery, &search, visit);
 }
 
 // [SECTION] Running totals and schema set-up
@@ -184,7 +196,9 @@ Result<sqlite::Connection> openFile(const std::string& path, std::chrono::millis
   conn->busyTimeout(lockWait);
   if (auto s = conn->exec(kPragmas); !s) return fail(s.error());
   if (auto s = conn->exec(kBoundedPragmas); !s) return fail(s.error());
+  if (const int rc = detail::registerSearchFunctions(conn->handle()); rc != SQLITE_OK) return fail(conn->error(rc));
   if (auto s = initSchema(*conn); !s) return fail(s.error());
+  if (auto s = detail::initTextSchema(*conn); !s) return fail(s.error());
   return conn;
 }
 
@@ -306,7 +320,7 @@ Result<int64_t> NewSession(const std::string& name) {
   return locked->conn.lastInsertId();
 }
 
-Status Insert(const NewScreenshot& shot) {
+Result<int64_t> Insert(const NewScreenshot& shot) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
   auto lease = locked->conn.cached(
@@ -322,25 +336,22 @@ Status Insert(const NewScreenshot& shot) {
       .bind(6, shot.Width)
       .bind(7, shot.Height)
       .bindBlob(8, shot.Jpeg);
-  return st.run();
+  if (auto s = st.run(); !s) return fail(s.error());
+  return locked->conn.lastInsertId();
 }
 
 // [SECTION] Reading: lists, images, statistics
 
-Result<std::vector<Screenshot>> List() { return listAll(detail::kListQuery, nullptr); }
+Result<std::vector<Screenshot>> List() { return ListFiltered(""); }
 
 Result<std::vector<Screenshot>> ListFiltered(const std::string& search) {
-  if (search.empty()) return List();
-  // No escaping: per-cent and underscore in the search act as wildcards.
-  const std::string pattern = "%" + search + "%";
-  return listAll(detail::kFilteredQuery, &pattern);
+  std::vector<Screenshot> out;
+  auto s = searchQuery(search, [&out](const Screenshot& row) { out.push_back(row); });
+  if (!s) return fail(s.error());
+  return out;
 }
 
-Status ListEach(const std::string& search, const ListVisitor& visit) {
-  if (search.empty()) return listQuery(detail::kListQuery, nullptr, visit);
-  const std::string pattern = "%" + search + "%";
-  return listQuery(detail::kFilteredQuery, &pattern, visit);
-}
+Status ListEach(const std::string& search, const ListVisitor& visit) { return searchQuery(search, visit); }
 
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
   auto locked = detail::acquire();

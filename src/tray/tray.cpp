@@ -22,6 +22,9 @@ namespace service = platform::tray;
 
 namespace {
 
+// Set before the capture runner starts, read by it alone.
+capture::Listeners captureListeners;
+
 // Set once by OnReady, read by ShowPaused from any thread.
 std::atomic<service::Item*> pauseItem{nullptr};
 
@@ -37,7 +40,7 @@ void onStatus(service::Item* status, int64_t stored, bool paused) {
 void runCapture(service::Item* status) {
   auto done = capture::Run(state::PauseCh, state::QuitCh, state::ConfigCh,
                            [status](int64_t stored, bool paused) { onStatus(status, stored, paused); },
-                           state::Config());
+                           state::Config(), captureListeners);
   if (!done) status->SetTitle("Fehler: " + done.error().text());
 }
 
@@ -72,6 +75,8 @@ bool act(Event e) {
 }
 
 }  // namespace
+
+void SetCaptureListeners(capture::Listeners listeners) { captureListeners = std::move(listeners); }
 
 void OnReady() {
   service::SetIcon(kRecordingIcon);

@@ -2,7 +2,13 @@
 // export and quit. Owns the start of the worker threads.
 #pragma once
 
+#include "capture/capture.h"
+
 namespace kestrune::tray {
+
+// Whom the capture loop tells of stored shots and changed settings; set
+// before OnReady.
+void SetCaptureListeners(capture::Listeners listeners);
 
 // The tray service's ready callback: icon, menu, then the hotkey listener,
 // the capture runner and the menu dispatcher.

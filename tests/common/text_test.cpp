@@ -146,5 +146,27 @@ TEST(FoldCase, ScriptsOfTheTable) {
             "stra\xc3\x9f" "e \xc3\xa4rger \xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1 \xff!");
 }
 
+// The search form: folded, then the marks taken off, against the canonical
+// decompositions; letters of their own stay.
+TEST(FoldForSearch, MarksGoLettersStay) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Systemeinstellungen", "systemeinstellungen"},
+      {"M\u00dcNCHEN M\u00fcnchen", "munchen munchen"},
+      {"\u00c0\u00c9\u00ce\u00d5\u00dc\u00dd \u00e7\u00f1", "aeiouy cn"},
+      {"\u0106\u010c\u0158\u0160\u017d \u0105\u0119\u0144\u015b\u017a", "ccrsz aensz"},
+      {"Stra\u00dfe \u1e9e \u00d8 \u0141\u00f3d\u017a \u00c6", "stra\u00dfe \u00df \u00f8 \u0142odz \u00e6"},
+      {"\u041e\u0422\u0427\u0401\u0422 \u041e\u0442\u0447\u0451\u0442", "\u043e\u0442\u0447\u0435\u0442 \u043e\u0442\u0447\u0435\u0442"},
+      {"\u0419\u0439 \u0407\u040e", "\u0439\u0439 \u0456\u0443"},
+      {"\u0386\u03b8\u03ae\u03bd\u03b1 \u03aa\u03b0", "\u03b1\u03b8\u03b7\u03bd\u03b1 \u03b9\u03c5"},
+      {"Cafe\u0301 n\u0303", "cafe n"},  // combining marks
+      {"\u4e2d\u6587 \xff\xfe", "\u4e2d\u6587 \xff\xfe"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FoldForSearch(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -119,6 +119,17 @@ TEST(Save, PrivacyKeysOnlyWhenNotDefault) {
        },
        "exclude_processes:\n    - keepass\nexclude_titles:\n    - Bank\nexclude_private_windows: false\n"
        "storage_limit_gb: 10\n"},
+      {"recognition off", [](Config& c) { c.OcrEnabled = false; }, "ocr_enabled: false\n"},
+      {"one language", [](Config& c) { c.OcrLanguages = {"eng"}; }, "ocr_languages:\n    - eng\n"},
+      {"languages in another order", [](Config& c) { c.OcrLanguages = {"eng", "deu", "chi_sim"}; },
+       "ocr_languages:\n    - eng\n    - deu\n    - chi_sim\n"},
+      {"limit before recognition",
+       [](Config& c) {
+         c.OcrLanguages = {"deu"};
+         c.OcrEnabled = false;
+         c.StorageLimitGB = 1;
+       },
+       "storage_limit_gb: 1\nocr_enabled: false\nocr_languages:\n    - deu\n"},
   };
   for (const auto& c : cases) {
     Config cfg = Default();
@@ -133,7 +144,7 @@ TEST(Save, PrivacyKeysOnlyWhenNotDefault) {
   }
 }
 
-TEST(Load, PrivacyKeys) {
+TEST(Load, PrivacyKeys) {  // and the recognition keys
   struct Case {
     const char* name;
     const char* file;
@@ -156,6 +167,20 @@ TEST(Load, PrivacyKeys) {
       {"nested list", "exclude_titles: [[a]]\n", nullptr, "as text in exclude_titles"},
       {"word for the limit", "storage_limit_gb: viel\n", nullptr, "as a number for storage_limit_gb"},
       {"repeated", "exclude_private_windows: false\nexclude_private_windows: true\n", nullptr, "already defined"},
+      {"recognition off", "ocr_enabled: false\n", [](Config& c) { c.OcrEnabled = false; }, nullptr},
+      {"word for recognition", "ocr_enabled: gern\n", nullptr, "true or false for ocr_enabled"},
+      {"languages", "ocr_languages: [eng, deu_latf]\n", [](Config& c) { c.OcrLanguages = {"eng", "deu_latf"}; },
+       nullptr},
+      {"null keeps the languages", "ocr_languages:\n", [](Config&) {}, nullptr},
+      {"no language", "ocr_languages: []\n", nullptr, "line 1: ocr_languages needs at least one language"},
+      {"language as a path", "ocr_languages:\n  - eng\n  - ../../tmp/x\n", nullptr,
+       "line 3: \"../../tmp/x\" is not a language name"},
+      {"languages joined", "ocr_languages: [deu+eng]\n", nullptr, "is not a language name"},
+      {"language with a digit first", "ocr_languages: [1eng]\n", nullptr, "is not a language name"},
+      {"empty language", "ocr_languages: [\"\"]\n", nullptr, "is not a language name"},
+      {"language too long", "ocr_languages: [abcdefghijabcdefghijabcdefghijabc]\n", nullptr,
+       "is not a language name"},
+      {"language as a list", "ocr_languages: eng\n", nullptr, "as a list of texts for ocr_languages"},
   };
   for (const auto& c : cases) {
     auto got = Decode(c.file);
@@ -315,6 +340,8 @@ TEST(RoundTrip, LoadOfSaveGivesTheRecordBack) {
     c.ScheduleDays = list();
     c.ScheduleFrom = text();
     c.ScheduleTo = text();
+    c.OcrEnabled = pick(0, 1) != 0;
+    for (int64_t n = pick(1, 3); n > 0; --n) c.OcrLanguages.push_back(pick(0, 1) ? "deu" : "chi_sim");
     auto enc = Encode(c);
     ASSERT_TRUE(enc);
     auto back = Decode(*enc);

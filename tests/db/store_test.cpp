@@ -129,6 +129,7 @@ std::string planOf(RawDb& raw, std::string_view sql) {
 }
 
 void expectListIndexServesTheQueries(RawDb& raw) {
+  ASSERT_EQ(detail::registerSearchFunctions(raw.handle()), SQLITE_OK);
   struct Case {
     const char* name;
     std::string_view sql;
@@ -137,6 +138,7 @@ void expectListIndexServesTheQueries(RawDb& raw) {
   const std::vector<Case> cases = {
       {"List", detail::kListQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
       {"ListFiltered", detail::kFilteredQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
+      {"ListFiltered, short", detail::kShortFilteredQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
       {"ProcessStats", detail::kProcessStatsQuery, "SEARCH screenshots USING COVERING INDEX idx_ss_list (captured_at>?)"},
   };
   for (const auto& c : cases) {
@@ -337,7 +339,10 @@ TEST_F(DbTest, ListIsOrderedByCaptureTimeAndSkipsShotsWithoutSession) {
   EXPECT_EQ(Stats()->Count, 4);  // the orphan is still counted
 }
 
-TEST_F(DbTest, ListFilteredUsesLikeSemantics) {
+// Title and program compare in their search form, like the recognised text:
+// any case of any script the folding covers, marks ignored, and no character
+// typed is a wildcard or syntax.
+TEST_F(DbTest, ListFilteredComparesFoldedTextsWithoutWildcards) {
   const int64_t sid = session("s");
   insert(sid, 1, "Google - chrome", "other.exe");  // id 1
   insert(sid, 2, "Tabelle", "Chrome.exe");         // id 2
@@ -345,31 +350,40 @@ TEST_F(DbTest, ListFilteredUsesLikeSemantics) {
   insert(sid, 4, "Datei a_b", "y.exe");            // id 4
   insert(sid, 5, "\xc3\xbc" "bersicht", "z.exe");  // id 5, lower-case u umlaut
   insert(sid, 6, "nichts", "NOTEPAD.EXE");         // id 6
+  insert(sid, 7, "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82 2024", "w.exe");  // id 7, Cyrillic with yo
+  insert(sid, 8, "50% \"fertig\" *", "v.exe");     // id 8
 
   struct Case {
     std::string search;
     std::vector<int64_t> want;
   };
   const std::vector<Case> cases = {
-      {"chrome", {1, 2}},                // ASCII letters ignore case, title or process
-      {"50%", {3}},                      // the per-cent sign is a wildcard
-      {"a_b", {4}},                      // underscore is a wildcard for one character
-      {"T_belle", {2}},
-      {"\xc3\x9c" "bersicht", {}},       // upper-case umlaut does not match lower-case
-      {"\xc3\xbc" "bersicht", {5}},
+      {"chrome", {1, 2}},                // title or process, any case
+      {"CHROME", {1, 2}},
+      {"50%", {8}},                      // the per-cent sign is itself
+      {"%", {8}},
+      {"_", {4}},                        // so is the underscore
+      {"a_b", {4}},
+      {"T_belle", {}},
+      {"\xc3\x9c" "bersicht", {5}},       // upper-case umlaut matches lower-case
+      {"ubersicht", {5}},                // and the plain letter
+      {"\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x81\xd0\xa2", {7}},  // capitals with yo
+      {"\xd0\xbe\xd1\x82\xd1\x87\xd0\xb5\xd1\x82", {7}},  // plain e
       {"notepad", {6}},
+      {"\"fertig\"", {8}},
+      {"*", {8}},
       {"'; DROP TABLE screenshots; --", {}},  // a bound parameter, never SQL
   };
   for (const auto& c : cases) {
     auto got = ListFiltered(c.search);
-    ASSERT_TRUE(got) << c.search;
+    ASSERT_TRUE(got) << c.search << ": " << got.error().text();
     EXPECT_EQ(ids(*got), c.want) << c.search;
   }
   auto all = List();
   auto unfiltered = ListFiltered("");
   ASSERT_TRUE(all && unfiltered);
   EXPECT_EQ(ids(*unfiltered), ids(*all));
-  EXPECT_EQ(all->size(), 6u);
+  EXPECT_EQ(all->size(), 8u);
 }
 
 TEST_F(DbTest, RowThatFailsToConvertEndsTheList) {

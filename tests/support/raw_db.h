@@ -82,6 +82,8 @@ class RawDb {
     return out;
   }
 
+ sqlite3* handle() const { return db_; }
+
  private:
   sqlite3_stmt* prepare(const std::string& sql) {
     sqlite3_stmt* st = nullptr;

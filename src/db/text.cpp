@@ -1,0 +1,441 @@
+// Index of this file:
+//   [SECTION] The text tables
+//   [SECTION] Word boxes in a blob
+//   [SECTION] Shared with the store (detail)
+//   [SECTION] Search: the index query and the folded comparison
+//   [SECTION] Saving and loading a shot's text
+//   [SECTION] The recognition backlog
+
+#include "db/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "common/text.h"
+#include "db/handle.h"
+#include "db/queries.h"
+
+namespace kestrune::db {
+
+namespace {
+
+// [SECTION] The text tables
+//
+// Consecutive shots of a monitor mostly show the same lines, so each
+// distinct line is stored and indexed once (text_lines, text_fts) and a shot
+// keeps the ids of its lines in order (shot_text.lines, a JSON array) and one
+// row per distinct line it shows (shot_lines, which the search walks from
+// line to shot). The index holds a folded copy (FoldForSearch) under the
+// trigram tokenizer, so that any part of a word is found.
+//
+// Everything that keeps the tables consistent are triggers in the file, made
+// of SQLite's own functions only: a program that knows nothing of the text
+// (an earlier version of this one, the sqlite3 shell) deletes a shot's text
+// with the shot and queues the shots it stores for recognition.
+constexpr const char* kTextSchema =
+    "CREATE TABLE IF NOT EXISTS text_lines ("
+    " id INTEGER PRIMARY KEY,"
+    " hash INTEGER NOT NULL,"
+    " text TEXT NOT NULL,"
+    " folded TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS idx_text_lines_hash ON text_lines(hash);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS text_fts USING fts5("
+    " folded, content='text_lines', content_rowid='id', tokenize='trigram', detail='none');"
+    "CREATE TABLE IF NOT EXISTS shot_text ("
+    " shot_id INTEGER PRIMARY KEY,"
+    " lines TEXT NOT NULL,"
+    " words BLOB NOT NULL,"
+    " bytes INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS shot_lines ("
+    " line_id INTEGER NOT NULL,"
+    " shot_id INTEGER NOT NULL,"
+    " PRIMARY KEY (line_id, shot_id)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS text_pending (shot_id INTEGER PRIMARY KEY);"
+    "CREATE TABLE IF NOT EXISTS text_totals ("
+    " id INTEGER PRIMARY KEY CHECK (id = 1),"
+    " bytes INTEGER NOT NULL);"
+    "INSERT OR IGNORE INTO text_totals (id, bytes) VALUES (1, 0);"
+    // A shot stored by any program waits for recognition; a deleted one takes its text along.
+    "CREATE TRIGGER IF NOT EXISTS text_shot_insert AFTER INSERT ON screenshots BEGIN"
+    " INSERT OR IGNORE INTO text_pending (shot_id) VALUES (NEW.id); END;"
+    "CREATE TRIGGER IF NOT EXISTS text_shot_delete AFTER DELETE ON screenshots BEGIN"
+    " DELETE FROM text_pending WHERE shot_id = OLD.id;"
+    " DELETE FROM shot_text WHERE shot_id = OLD.id; END;"
+    "CREATE TRIGGER IF NOT EXISTS shot_text_insert AFTER INSERT ON shot_text BEGIN"
+    " INSERT OR IGNORE INTO shot_lines (line_id, shot_id)"
+    "  SELECT value, NEW.shot_id FROM json_each(NEW.lines) WHERE value > 0;"
+    " DELETE FROM text_pending WHERE shot_id = NEW.shot_id;"
+    " UPDATE text_totals SET bytes = bytes + NEW.bytes WHERE id = 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS shot_text_delete AFTER DELETE ON shot_text BEGIN"
+    " DELETE FROM shot_lines WHERE shot_id = OLD.shot_id"
+    "  AND line_id IN (SELECT value FROM json_each(OLD.lines));"
+    " UPDATE text_totals SET bytes = bytes - OLD.bytes WHERE id = 1; END;"
+    // A line no shot shows any more goes, and with it its index entry.
+    "CREATE TRIGGER IF NOT EXISTS shot_lines_delete AFTER DELETE ON shot_lines"
+    " WHEN NOT EXISTS (SELECT 1 FROM shot_lines WHERE line_id = OLD.line_id) BEGIN"
+    " DELETE FROM text_lines WHERE id = OLD.line_id; END;"
+    "CREATE TRIGGER IF NOT EXISTS text_lines_insert AFTER INSERT ON text_lines BEGIN"
+    " INSERT INTO text_fts (rowid, folded) VALUES (NEW.id, NEW.folded);"
+    " UPDATE text_totals SET bytes = bytes + LENGTH(CAST(NEW.text AS BLOB)) + LENGTH(CAST(NEW.folded AS BLOB))"
+    " WHERE id = 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS text_lines_delete AFTER DELETE ON text_lines BEGIN"
+    " INSERT INTO text_fts (text_fts, rowid, folded) VALUES ('delete', OLD.id, OLD.folded);"
+    " UPDATE text_totals SET bytes = bytes - LENGTH(CAST(OLD.text AS BLOB)) - LENGTH(CAST(OLD.folded AS BLOB))"
+    " WHERE id = 1; END;";
+
+// Every name the schema creates; a file that has them all is not written to.
+constexpr std::string_view kTextObjects[] = {
+    "text_lines",       "idx_text_lines_hash", "text_fts",         "shot_text",        "shot_lines",
+    "text_pending",     "text_totals",         "text_shot_insert", "text_shot_delete", "shot_text_insert",
+    "shot_text_delete", "shot_lines_delete",   "text_lines_insert", "text_lines_delete",
+};
+
+// [SECTION] Word boxes in a blob
+//
+// Version byte 1, then per word: its length as a varint, its bytes, and the
+// box's x, y, w, h as 16-bit fractions of the image (little endian).
+
+constexpr uint8_t kWordsVersion = 1;
+constexpr float kUnit = 65535.0f;
+
+void putVarint(std::vector<uint8_t>& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+bool getVarint(std::span<const uint8_t> in, size_t& at, uint64_t& v) {
+  v = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    if (at >= in.size()) return false;
+    const uint8_t b = in[at++];
+    v |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+void putFraction(std::vector<uint8_t>& out, float f) {
+  const float clamped = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
+  const auto u = static_cast<uint16_t>(std::lround(clamped * kUnit));
+  out.push_back(static_cast<uint8_t>(u & 0xFF));
+  out.push_back(static_cast<uint8_t>(u >> 8));
+}
+
+std::vector<uint8_t> encodeWords(const std::vector<WordBox>& words) {
+  std::vector<uint8_t> out;
+  out.push_back(kWordsVersion);
+  for (const WordBox& w : words) {
+    putVarint(out, w.Text.size());
+    out.insert(out.end(), w.Text.begin(), w.Text.end());
+    for (const float f : {w.X, w.Y, w.W, w.H}) putFraction(out, f);
+  }
+  return out;
+}
+
+Result<std::vector<WordBox>> decodeWords(std::span<const uint8_t> in) {
+  std::vector<WordBox> out;
+  if (in.empty()) return out;
+  const auto damaged = [] { return fail("text: word boxes damaged", ErrorKind::Invalid); };
+  if (in[0] != kWordsVersion) return damaged();
+  size_t at = 1;
+  while (at < in.size()) {
+    uint64_t len = 0;
+    if (!getVarint(in, at, len) || len > in.size() - at || in.size() - at - len < 8) return damaged();
+    WordBox w;
+    w.Text.assign(reinterpret_cast<const char*>(in.data() + at), len);
+    at += len;
+    for (float* f : {&w.X, &w.Y, &w.W, &w.H}) {
+      *f = static_cast<float>(in[at] | (in[at + 1] << 8)) / kUnit;
+      at += 2;
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+// FNV-1a: finds a line's row through a small index instead of an index over
+// the texts themselves.
+int64_t lineHash(std::string_view s) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : s) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 1099511628211ull;
+  }
+  return static_cast<int64_t>(h);
+}
+
+// The id of the line's row, added when no shot had it yet; 0 for an empty line.
+Result<int64_t> lineId(sqlite::Connection& conn, std::string_view line) {
+  if (line.empty()) return 0;
+  const int64_t hash = lineHash(line);
+  {
+    auto lease = conn.cached("SELECT id, text FROM text_lines WHERE hash = ?");
+    if (!lease) return fail(lease.error());
+    sqlite::Statement& st = **lease;
+    st.bind(1, hash);
+    for (;;) {
+      auto row = st.step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      if (st.columnText(1) == line) return st.columnInt64(0);
+    }
+  }
+  auto lease = conn.cached("INSERT INTO text_lines (hash, text, folded) VALUES (?, ?, ?)");
+  if (!lease) return fail(lease.error());
+  const std::string folded = FoldForSearch(line);
+  (*lease)->bind(1, hash).bind(2, line).bind(3, std::string_view(folded));
+  if (auto s = (*lease)->run(); !s) return fail(s.error());
+  return conn.lastInsertId();
+}
+
+// The shot's lines as the JSON array of their ids, adding the lines no shot
+// had yet.
+Result<std::string> lineIds(sqlite::Connection& conn, std::string_view text) {
+  std::string out = "[";
+  std::unordered_map<std::string_view, int64_t> seen;
+  for (size_t start = 0;;) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    auto it = seen.find(line);
+    if (it == seen.end()) {
+      auto id = lineId(conn, line);
+      if (!id) return fail(id.error());
+      it = seen.emplace(line, *id).first;
+    }
+    if (out.size() > 1) out += ',';
+    out += fmt::format("{}", it->second);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace
+
+// [SECTION] Shared with the store (detail)
+
+namespace detail {
+
+Status initTextSchema(sqlite::Connection& conn) {
+  {
+    std::string names;
+    for (const std::string_view n : kTextObjects) names += fmt::format("{}'{}'", names.empty() ? "" : ", ", n);
+    auto present = conn.prepare(fmt::format("SELECT COUNT(*) FROM sqlite_master WHERE name IN ({})", names));
+    if (!present) return fail(present.error());
+    if (auto row = present->stepRow(); !row) return row;
+    if (present->columnInt64(0) == static_cast<int64_t>(std::size(kTextObjects))) return {};
+  }
+  auto tx = sqlite::Transaction::begin(conn);
+  if (!tx) return fail(tx.error());
+  int64_t hadPending = 0;
+  {
+    auto st = conn.prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = 'text_pending'");
+    if (!st) return fail(st.error());
+    if (auto row = st->stepRow(); !row) return row;
+    hadPending = st->columnInt64(0);
+  }
+  if (auto s = conn.exec(kTextSchema); !s) return s;
+  // Shots stored before the text tables existed wait for recognition.
+  if (hadPending == 0) {
+    if (auto s = conn.exec("INSERT OR IGNORE INTO text_pending (shot_id) SELECT id FROM screenshots"); !s) return s;
+  }
+  return tx->commit();
+}
+
+Result<int64_t> textBytes(sqlite::Connection& conn) {
+  auto lease = conn.cached("SELECT bytes FROM text_totals WHERE id = 1");
+  if (!lease) return fail(lease.error());
+  if (auto row = (*lease)->stepRow(); !row) return fail(row.error());
+  return (*lease)->columnInt64(0);
+}
+
+// [SECTION] Search: the index query and the folded comparison
+
+std::string FtsQuery(std::string_view folded) {
+  std::vector<size_t> starts;  // of each character
+  for (size_t i = 0; i < folded.size();) {
+    size_t len = 1;
+    (void)DecodeUtf8(folded, i, len);
+    starts.push_back(i);
+    i += len;
+  }
+  if (starts.size() < 3) return {};
+  starts.push_back(folded.size());
+  const size_t trigrams = starts.size() - 3;
+  constexpr size_t kMaxTerms = 16;
+  std::vector<std::string_view> terms;
+  for (size_t k = 0; k < std::min(trigrams, kMaxTerms); ++k) {
+    const size_t i = trigrams <= kMaxTerms ? k : k * (trigrams - 1) / (kMaxTerms - 1);
+    const std::string_view t = folded.substr(starts[i], starts[i + 3] - starts[i]);
+    if (std::find(terms.begin(), terms.end(), t) == terms.end()) terms.push_back(t);
+  }
+  // Each term a string: nothing typed is read as an operator, a column or a prefix.
+  std::string out;
+  for (const std::string_view t : terms) {
+    if (!out.empty()) out += ' ';
+    out += '"';
+    for (const char c : t) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  return out;
+}
+
+namespace {
+
+bool foldedContains(std::string_view hay, std::string_view needle) {
+  if (needle.empty()) return true;
+  const bool ascii = std::all_of(hay.begin(), hay.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (!ascii) return FoldForSearch(hay).find(needle) != std::string::npos;
+  // Most titles: no copy.
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  if (needle.size() > hay.size()) return false;
+  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && lower(hay[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return true;
+  }
+  return false;
+}
+
+void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto text = [](sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p == nullptr ? std::string_view() : std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v)));
+  };
+  sqlite3_result_int(ctx, foldedContains(text(argv[0]), text(argv[1])) ? 1 : 0);
+}
+
+}  // namespace
+
+int registerSearchFunctions(sqlite3* db) {
+  return sqlite3_create_function_v2(db, "kestrune_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    nullptr, containsFunction, nullptr, nullptr, nullptr);
+}
+
+}  // namespace detail
+
+// [SECTION] Saving and loading a shot's text
+
+Status SaveText(int64_t shotId, const ShotText& text) {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  sqlite::Connection& conn = locked->conn;
+  auto tx = sqlite::Transaction::begin(conn);
+  if (!tx) return fail(tx.error());
+  {
+    auto lease = conn.cached("SELECT 1 FROM screenshots WHERE id = ?");
+    if (!lease) return fail(lease.error());
+    (*lease)->bind(1, shotId);
+    auto row = (*lease)->step();
+    if (!row) return fail(row.error());
+    if (!*row) return {};  // deleted meanwhile: nothing to keep
+  }
+  {
+    // First, so that lines only the old text showed are not looked up and then deleted.
+    auto lease = conn.cached("DELETE FROM shot_text WHERE shot_id = ?");
+    if (!lease) return fail(lease.error());
+    if (auto s = (*lease)->bind(1, shotId).run(); !s) return s;
+  }
+  auto ids = lineIds(conn, text.Text);
+  if (!ids) return fail(ids.error());
+  const std::vector<uint8_t> words = encodeWords(text.Words);
+  auto lease = conn.cached("INSERT INTO shot_text (shot_id, lines, words, bytes) VALUES (?, ?, ?, ?)");
+  if (!lease) return fail(lease.error());
+  (*lease)
+      ->bind(1, shotId)
+      .bind(2, std::string_view(*ids))
+      .bindBlob(3, words)
+      .bind(4, static_cast<int64_t>(ids->size() + words.size()));
+  if (auto s = (*lease)->run(); !s) return s;
+  return tx->commit();
+}
+
+Result<ShotText> LoadText(int64_t shotId) {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  sqlite::Connection& conn = locked->conn;
+  ShotText out;
+  {
+    auto lease = conn.cached("SELECT words FROM shot_text WHERE shot_id = ?");
+    if (!lease) return fail(lease.error());
+    (*lease)->bind(1, shotId);
+    if (auto row = (*lease)->stepRow(); !row) return fail(row.error());
+    auto words = decodeWords((*lease)->columnBlob(0));
+    if (!words) return fail(words.error());
+    out.Words = std::move(*words);
+  }
+  auto lease = conn.cached(
+      "SELECT COALESCE(l.text, '') FROM shot_text t, json_each(t.lines) j"
+      " LEFT JOIN text_lines l ON l.id = j.value WHERE t.shot_id = ? ORDER BY j.key");
+  if (!lease) return fail(lease.error());
+  (*lease)->bind(1, shotId);
+  for (bool first = true;; first = false) {
+    auto row = (*lease)->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    if (!first) out.Text += '\n';
+    out.Text += (*lease)->columnText(0);
+  }
+  return out;
+}
+
+Status DeleteAllText() {
+  // Not while a compacted copy is made: taking it over would bring the text back.
+  std::lock_guard bulk(detail::bulkMutex());
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  sqlite::Connection& conn = locked->conn;
+  auto tx = sqlite::Transaction::begin(conn);
+  if (!tx) return fail(tx.error());
+  // Dropped and made anew rather than emptied row by row through the
+  // triggers; the freed pages are zeroed (secure_delete). Every shot waits again.
+  if (auto s = conn.exec("DROP TABLE text_fts; DROP TABLE shot_lines; DROP TABLE shot_text;"
+                         " DROP TABLE text_lines; DROP TABLE text_totals;");
+      !s) {
+    return s;
+  }
+  if (auto s = conn.exec(kTextSchema); !s) return s;
+  if (auto s = conn.exec("INSERT OR IGNORE INTO text_pending (shot_id) SELECT id FROM screenshots"); !s) return s;
+  if (auto s = tx->commit(); !s) return s;
+  return detail::truncateLog(conn);
+}
+
+// [SECTION] The recognition backlog
+
+Result<std::vector<int64_t>> ShotsWithoutText(int64_t limit, int64_t belowId) {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  auto lease = locked->conn.cached("SELECT shot_id FROM text_pending WHERE shot_id < ? ORDER BY shot_id DESC LIMIT ?");
+  if (!lease) return fail(lease.error());
+  (*lease)->bind(1, belowId).bind(2, limit);
+  std::vector<int64_t> out;
+  for (;;) {
+    auto row = (*lease)->step();
+    if (!row) return fail(row.error());
+    if (!*row) return out;
+    out.push_back((*lease)->columnInt64(0));
+  }
+}
+
+Result<int64_t> CountWithoutText() {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  auto lease = locked->conn.cached("SELECT COUNT(*) FROM text_pending");
+  if (!lease) return fail(lease.error());
+  if (auto row = (*lease)->stepRow(); !row) return fail(row.error());
+  return (*lease)->columnInt64(0);
+}
+
+}  // namespace kestrune::db

@@ -1,0 +1,213 @@
+#include "ocr/regions.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace kestrune::ocr {
+
+namespace {
+
+// A line's rows stop at the first row without contrast, but never more than
+// this far beyond the tile (a photo has no blank rows).
+constexpr int kMaxGrowY = 48;
+// A margin around each region: the engine finds glyphs touching the edge
+// poorly.
+constexpr int kMargin = 4;
+
+int tilesAcross(int w) { return (w + kTileSize - 1) / kTileSize; }
+
+// The contrast of a run of pixels: max - min.
+struct Span {
+  int lo = 255, hi = 0;
+  void add(int v) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  int span() const { return hi >= lo ? hi - lo : 0; }
+};
+
+bool rowBlank(const Gray& img, int y, int x0, int x1) {
+  Span s;
+  for (int x = x0; x < x1; ++x) s.add(img.at(x, y));
+  return s.span() < kInkSpan;
+}
+
+bool columnBlank(const Gray& img, int x, int y0, int y1) {
+  Span s;
+  for (int y = y0; y < y1; ++y) s.add(img.at(x, y));
+  return s.span() < kInkSpan;
+}
+
+bool overlap(const Box& a, const Box& b) {
+  return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+Box unite(const Box& a, const Box& b) {
+  const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return {x, y, std::max(a.right(), b.right()) - x, std::max(a.bottom(), b.bottom()) - y};
+}
+
+Box clampTo(Box b, int w, int h) {
+  const int x0 = std::clamp(b.x, 0, w), y0 = std::clamp(b.y, 0, h);
+  const int x1 = std::clamp(b.right(), 0, w), y1 = std::clamp(b.bottom(), 0, h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Grows a tile up and down to the blank rows around its lines, then sideways
+// to the ends of those lines: a run of blank columns as wide as the line
+// height (wider than any word gap) ends it.
+Box growTile(const Gray& img, Box b) {
+  int y0 = b.y, y1 = b.bottom();
+  const int top = std::max(0, b.y - kMaxGrowY), bottom = std::min(img.height, b.bottom() + kMaxGrowY);
+  while (y0 > top && !rowBlank(img, y0 - 1, b.x, b.right())) --y0;
+  while (y1 < bottom && !rowBlank(img, y1, b.x, b.right())) ++y1;
+  const int gap = std::max(12, std::min(y1 - y0, 3 * kTileSize));
+  int x0 = b.x, x1 = b.right();
+  for (int blank = 0; x0 > 0 && blank < gap; --x0) blank = columnBlank(img, x0 - 1, y0, y1) ? blank + 1 : 0;
+  for (int blank = 0; x1 < img.width && blank < gap; ++x1) blank = columnBlank(img, x1, y0, y1) ? blank + 1 : 0;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Merges until no two boxes overlap.
+std::vector<Box> merge(std::vector<Box> boxes) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < boxes.size() && !merged; ++i) {
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        if (!overlap(boxes[i], boxes[j])) continue;
+        boxes[i] = unite(boxes[i], boxes[j]);
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+        break;
+      }
+    }
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return std::pair(a.y, a.x) < std::pair(b.y, b.x); });
+  return boxes;
+}
+
+}  // namespace
+
+std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous) {
+  const int tw = tilesAcross(now.width), th = tilesAcross(now.height);
+  std::vector<bool> tiles(static_cast<size_t>(tw) * static_cast<size_t>(th), false);
+  const bool compare = previous != nullptr && previous->width == now.width && previous->height == now.height;
+  for (int ty = 0; ty < th; ++ty) {
+    for (int tx = 0; tx < tw; ++tx) {
+      const int x0 = tx * kTileSize, y0 = ty * kTileSize;
+      const int x1 = std::min(now.width, x0 + kTileSize), y1 = std::min(now.height, y0 + kTileSize);
+      bool differs = !compare;
+      for (int y = y0; y < y1 && !differs; ++y) {
+        for (int x = x0; x < x1; ++x) {
+          if (std::abs(int{now.at(x, y)} - int{previous->at(x, y)}) >= kChangeStep) {
+            differs = true;
+            break;
+          }
+        }
+      }
+      tiles[static_cast<size_t>(ty) * static_cast<size_t>(tw) + static_cast<size_t>(tx)] = differs;
+    }
+  }
+  return tiles;
+}
+
+std::vector<Box> TileBoxes(const std::vector<bool>& tiles, int width, int height) {
+  const int tw = tilesAcross(width);
+  std::vector<Box> out;
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    if (!tiles[i]) continue;
+    const int tx = static_cast<int>(i % static_cast<size_t>(tw)), ty = static_cast<int>(i / static_cast<size_t>(tw));
+    out.push_back(clampTo({tx * kTileSize, ty * kTileSize, kTileSize, kTileSize}, width, height));
+  }
+  return out;
+}
+
+std::vector<Box> GrowRegions(const Gray& img, const std::vector<bool>& tiles) {
+  std::vector<Box> grown;
+  for (const Box& t : TileBoxes(tiles, img.width, img.height)) {
+    Span s;
+    for (int y = t.y; y < t.bottom(); ++y)
+      for (int x = t.x; x < t.right(); ++x) s.add(img.at(x, y));
+    if (s.span() < kInkSpan) continue;  // nothing to read: a blank or flat tile
+    Box b = growTile(img, t);
+    grown.push_back(clampTo({b.x - kMargin, b.y - kMargin, b.w + 2 * kMargin, b.h + 2 * kMargin}, img.width, img.height));
+  }
+  return merge(std::move(grown));
+}
+
+bool IsDark(const Gray& img, const Box& r) {
+  std::array<int64_t, 256> hist{};
+  for (int y = r.y; y < r.bottom(); ++y)
+    for (int x = r.x; x < r.right(); ++x) ++hist[img.at(x, y)];
+  const auto mode = std::max_element(hist.begin(), hist.end()) - hist.begin();
+  return mode < 128;
+}
+
+Gray Crop(const Gray& img, const Box& r) {
+  Gray out{r.w, r.h, std::vector<uint8_t>(static_cast<size_t>(r.w) * static_cast<size_t>(r.h))};
+  const bool invert = IsDark(img, r);
+  for (int y = 0; y < r.h; ++y) {
+    const uint8_t* src = &img.pixels[static_cast<size_t>(r.y + y) * static_cast<size_t>(img.width) + r.x];
+    uint8_t* dst = &out.pixels[static_cast<size_t>(y) * static_cast<size_t>(r.w)];
+    for (int x = 0; x < r.w; ++x) dst[x] = invert ? static_cast<uint8_t>(255 - src[x]) : src[x];
+  }
+  return out;
+}
+
+std::vector<db::WordBox> MapWords(std::span<const RegionWord> words, const Box& region, int imageW, int imageH) {
+  std::vector<db::WordBox> out;
+  const auto fw = static_cast<float>(imageW), fh = static_cast<float>(imageH);
+  for (const RegionWord& w : words) {
+    const Box b = clampTo({w.box.x + region.x, w.box.y + region.y, w.box.w, w.box.h}, imageW, imageH);
+    out.push_back({w.text, static_cast<float>(b.x) / fw, static_cast<float>(b.y) / fh, static_cast<float>(b.w) / fw,
+                   static_cast<float>(b.h) / fh});
+  }
+  return out;
+}
+
+std::vector<db::WordBox> CarryOver(std::span<const db::WordBox> previous, std::span<const Box> regions, int imageW,
+                                   int imageH) {
+  std::vector<db::WordBox> out;
+  for (const db::WordBox& w : previous) {
+    const Box b{static_cast<int>(std::floor(w.X * static_cast<float>(imageW))),
+                static_cast<int>(std::floor(w.Y * static_cast<float>(imageH))),
+                std::max(1, static_cast<int>(std::ceil(w.W * static_cast<float>(imageW)))),
+                std::max(1, static_cast<int>(std::ceil(w.H * static_cast<float>(imageH))))};
+    if (std::none_of(regions.begin(), regions.end(), [&](const Box& r) { return overlap(b, r); })) out.push_back(w);
+  }
+  return out;
+}
+
+db::ShotText Compose(std::vector<db::WordBox> words) {
+  std::sort(words.begin(), words.end(), [](const db::WordBox& a, const db::WordBox& b) {
+    return std::pair(a.Y + a.H / 2, a.X) < std::pair(b.Y + b.H / 2, b.X);
+  });
+  // Lines by vertical centre, each then read left to right.
+  std::vector<std::vector<db::WordBox>> lines;
+  float lineMid = 0, lineH = 0;
+  for (db::WordBox& w : words) {
+    const float mid = w.Y + w.H / 2;
+    if (lines.empty() || std::abs(mid - lineMid) > std::min(w.H, lineH) / 2) {
+      lines.emplace_back();
+      lineMid = mid;
+      lineH = w.H;
+    }
+    lines.back().push_back(std::move(w));
+  }
+  db::ShotText out;
+  for (auto& line : lines) {
+    std::sort(line.begin(), line.end(), [](const db::WordBox& a, const db::WordBox& b) { return a.X < b.X; });
+    if (!out.Text.empty()) out.Text += '\n';
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (i > 0) out.Text += ' ';
+      out.Text += line[i].Text;
+    }
+    for (auto& w : line) out.Words.push_back(std::move(w));
+  }
+  return out;
+}
+
+}  // namespace kestrune::ocr

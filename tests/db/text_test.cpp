@@ -1,0 +1,314 @@
+#include "db/text.h"
+
+#include <fstream>
+
+#include "db/dbtest.h"
+#include "db/queries.h"
+#include "db/retention.h"
+
+namespace kestrune::db {
+namespace {
+
+using kestrune::testing::DbTest;
+using kestrune::testing::RawDb;
+using kestrune::testing::TempDir;
+
+class TextTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    sid_ = session("s");
+  }
+  int64_t shot(int64_t ms, const std::string& title = "t") {
+    auto id = Insert({.SessionID = sid_, .CapturedAt = FromUnixMs(ms), .WindowTitle = title, .ProcessName = "p.exe",
+                      .Width = 640, .Height = 480, .Jpeg = std::vector<uint8_t>(100, 7)});
+    EXPECT_TRUE(id) << id.error().text();
+    return id.value_or(0);
+  }
+  void save(int64_t id, const ShotText& t) {
+    auto s = SaveText(id, t);
+    ASSERT_TRUE(s) << s.error().text();
+  }
+  std::vector<int64_t> waiting(int64_t limit = 100, int64_t below = INT64_MAX) {
+    auto ids = ShotsWithoutText(limit, below);
+    EXPECT_TRUE(ids) << ids.error().text();
+    return ids.value_or(std::vector<int64_t>{});
+  }
+  int64_t sid_ = 0;
+};
+
+TEST_F(TextTest, InsertReturnsTheNewRowsId) {
+  const int64_t a = shot(1000);
+  const int64_t b = shot(500);
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(b, a + 1);
+  EXPECT_EQ(RawDb(dbPath()).text("SELECT window_title FROM screenshots WHERE id = " + std::to_string(b)), "t");
+}
+
+// Lines come back in order, repeated and empty ones included; word boxes
+// to 1/65535 of the image, out-of-range edges clamped.
+TEST_F(TextTest, SavedTextLoadsBack) {
+  const int64_t id = shot(1000);
+  const ShotText in{
+      .Text = "Systemeinstellungen\n\nM\xc3\xbcller & S\xc3\xb6hne\nOK\nOK\n",
+      .Words = {{"Systemeinstellungen", 0.1f, 0.2f, 0.3f, 0.04f},
+                {"M\xc3\xbcller", 0.0f, 1.0f, 0.123456f, 0.5f},
+                {"", 0.5f, 0.5f, 0.0f, 0.0f},
+                {"OK", -0.5f, 1.5f, 2.0f, 0.25f}}};
+  save(id, in);
+  auto out = LoadText(id);
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(out->Text, in.Text);
+  ASSERT_EQ(out->Words.size(), in.Words.size());
+  for (size_t i = 0; i < in.Words.size(); ++i) {
+    const WordBox& w = out->Words[i];
+    const WordBox& want = in.Words[i];
+    EXPECT_EQ(w.Text, want.Text);
+    EXPECT_NEAR(w.X, std::clamp(want.X, 0.0f, 1.0f), 1.0 / 65535) << i;
+    EXPECT_NEAR(w.Y, std::clamp(want.Y, 0.0f, 1.0f), 1.0 / 65535) << i;
+    EXPECT_NEAR(w.W, std::clamp(want.W, 0.0f, 1.0f), 1.0 / 65535) << i;
+    EXPECT_NEAR(w.H, std::clamp(want.H, 0.0f, 1.0f), 1.0 / 65535) << i;
+  }
+}
+
+TEST_F(TextTest, MissingTextAndMissingShots) {
+  const int64_t id = shot(1000);
+  auto none = LoadText(id);
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(none.error().is(ErrorKind::NoRows));
+
+  // An empty text marks the shot as recognised.
+  save(id, {});
+  auto empty = LoadText(id);
+  ASSERT_TRUE(empty) << empty.error().text();
+  EXPECT_EQ(*empty, ShotText{});
+  EXPECT_TRUE(waiting().empty());
+
+  // A shot deleted meanwhile: nothing is stored, and no error.
+  save(id + 50, {.Text = "weg", .Words = {{"weg", 0, 0, 0.1f, 0.1f}}});
+  EXPECT_FALSE(LoadText(id + 50));
+  RawDb raw(dbPath());
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM text_lines"), 0);
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM shot_text"), 1);
+}
+
+// A line shown by many shots is stored and indexed once; it goes with the
+// last shot that shows it, and a replaced text takes its own lines along.
+TEST_F(TextTest, LinesAreSharedAndGoWithTheirLastShot) {
+  const int64_t a = shot(1000), b = shot(2000), c = shot(3000);
+  save(a, {.Text = "Datei Bearbeiten Ansicht\nBericht 2024\nnur a", .Words = {}});
+  save(b, {.Text = "Datei Bearbeiten Ansicht\nBericht 2024\nnur b", .Words = {}});
+  save(c, {.Text = "Datei Bearbeiten Ansicht\nzuerst c", .Words = {}});
+  RawDb raw(dbPath());
+  const auto lines = [&] { return raw.column("SELECT text FROM text_lines ORDER BY text", 0); };
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Bericht 2024", "Datei Bearbeiten Ansicht", "nur a", "nur b",
+                                               "zuerst c"}));
+  save(c, {.Text = "Datei Bearbeiten Ansicht\ndann c", .Words = {}});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Bericht 2024", "Datei Bearbeiten Ansicht", "dann c", "nur a",
+                                               "nur b"}));
+  raw.exec("DELETE FROM screenshots WHERE id IN (" + std::to_string(a) + ", " + std::to_string(b) + ")");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Datei Bearbeiten Ansicht", "dann c"}));
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM shot_lines"), 2);
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM text_fts WHERE folded LIKE '%ansicht%'"), 1);
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM text_fts WHERE folded LIKE '%bericht%'"), 0);
+  raw.exec("INSERT INTO text_fts (text_fts) VALUES ('integrity-check')");
+  EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(TextTest, BacklogIsNewestFirstAndPages) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 6; ++i) ids.push_back(shot(1000 + i));
+  save(ids[4], {.Text = "erkannt", .Words = {}});
+  EXPECT_EQ(waiting(), (std::vector<int64_t>{ids[5], ids[3], ids[2], ids[1], ids[0]}));
+  EXPECT_EQ(waiting(2), (std::vector<int64_t>{ids[5], ids[3]}));
+  EXPECT_EQ(waiting(2, ids[3]), (std::vector<int64_t>{ids[2], ids[1]}));
+  EXPECT_EQ(waiting(2, ids[0]), std::vector<int64_t>{});
+  auto n = CountWithoutText();
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 5);
+
+  // A deleted shot leaves the backlog.
+  RawDb(dbPath()).exec("DELETE FROM screenshots WHERE id = " + std::to_string(ids[5]));
+  EXPECT_EQ(waiting(1), std::vector<int64_t>{ids[3]});
+  EXPECT_EQ(CountWithoutText().value_or(-1), 4);
+}
+
+TEST_F(TextTest, DeleteAllTextForgetsEveryTextAndQueuesEveryShot) {
+  const int64_t a = shot(1000), b = shot(2000);
+  save(a, {.Text = "Kontostand 1234", .Words = {{"Kontostand", 0, 0, 0.5f, 0.1f}}});
+  save(b, {.Text = "Kontostand 1234\nGeheim", .Words = {}});
+  auto before = Stats();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(DeleteAllText());
+  EXPECT_FALSE(LoadText(a));
+  EXPECT_FALSE(LoadText(b));
+  EXPECT_EQ(waiting(), (std::vector<int64_t>{b, a}));
+  RawDb raw(dbPath());
+  for (const char* table : {"text_lines", "shot_text", "shot_lines"}) {
+    EXPECT_EQ(raw.count(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
+  }
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM text_fts WHERE folded LIKE '%konto%'"), 0);
+  auto after = Stats();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->Bytes, 2 * 100);
+
+  // The tables are whole again: text is stored and found as before.
+  save(a, {.Text = "Neu", .Words = {}});
+  EXPECT_EQ(LoadText(a).value_or(ShotText{}).Text, "Neu");
+  EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+}
+
+std::vector<int64_t> found(const std::string& search) {
+  std::vector<int64_t> out;
+  auto s = ListEach(search, [&out](const Screenshot& row) { out.push_back(row.ID); });
+  EXPECT_TRUE(s) << search << ": " << s.error().text();
+  return out;
+}
+
+// The index query holds only quoted terms, whatever was typed.
+TEST(FtsQuery, EveryTermIsAQuotedTrigram) {
+  struct Case {
+    const char* folded;
+    const char* query;
+  };
+  const Case cases[] = {
+      {"einstellung", R"("ein" "ins" "nst" "ste" "tel" "ell" "llu" "lun" "ung")"},
+      {"", ""},
+      {"ab", ""},
+      {"\"", ""},
+      {"\"\"", ""},
+      {"\"\"\"", R"("""""""")"},
+      {"a\"b", R"("a""b")"},
+      {"***", R"("***")"},
+      {"a*", ""},
+      {"near(a b)", R"q("nea" "ear" "ar(" "r(a" "(a " "a b" " b)")q"},
+      {"-x-", R"("-x-")"},
+      {"x or y", R"("x o" " or" "or " "r y")"},
+      {"col:val", R"("col" "ol:" "l:v" ":va" "val")"},
+      {"^ab", R"("^ab")"},
+      {"aaaa", R"("aaa")"},
+      {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f", "\"\xc3\xa4\xc3\xb6\xc3\xbc\" \"\xc3\xb6\xc3\xbc\xc3\x9f\""},
+      {"%_%", R"("%_%")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::FtsQuery(c.folded), c.query) << c.folded;
+
+  // A long text: sixteen terms spread over it, first and last among them.
+  const std::string line = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string q = detail::FtsQuery(line);
+  EXPECT_EQ(std::count(q.begin(), q.end(), '"'), 32);
+  EXPECT_TRUE(q.starts_with("\"abc\" ")) << q;
+  EXPECT_TRUE(q.ends_with(" \"789\"")) << q;
+}
+
+// The search finds any part of a word in titles, programs and recognised
+// lines alike, in the search form, and each shot once.
+TEST_F(TextTest, SearchFindsTitlesProgramsAndText) {
+  const int64_t a = shot(1000, "Editor"), b = shot(2000, "Mail"), c = shot(3000, "Systemeinstellungen"),
+                d = shot(4000, "Leer"), e = shot(5000, "Browser");
+  save(a, {.Text = "Datei\nSystemeinstellungen \xc3\xb6" "ffnen\nDatei", .Words = {}});
+  save(b, {.Text = "Betreff: Einstellung der Zahlungen\nM\xc3\xbcller", .Words = {}});
+  save(d, {.Text = "nichts davon", .Words = {}});
+  save(e, {.Text = "Datei", .Words = {}});
+  struct Case {
+    const char* search;
+    std::vector<int64_t> want;
+  };
+  const Case cases[] = {
+      {"einstellung", {a, b, c}},
+      {"EINSTELLUNG", {a, b, c}},
+      {"Einstellungen", {a, c}},
+      {"\xc3\x96" "FFNEN", {a}},
+      {"offnen", {a}},
+      {"mueller", {}},
+      {"MULLER", {b}},
+      {"datei", {a, e}},
+      {"st", {a, b, c}},  // under three characters: the lines are read
+      {"\xc3\xbc", {a, b, c}},  // "u", as the marks go
+      {"p.exe", {a, b, c, d, e}},
+      {"einstellungen offnen datei", {}},  // lines are matched one by one
+      {"zahlungen\nm", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(found(c.search), c.want) << c.search;
+}
+
+// Text typed into the search reaches neither the index query language nor
+// a pattern: each hostile text finds the one shot that shows it literally.
+TEST_F(TextTest, HostileSearchTextIsMatchedLiterally) {
+  const char* texts[] = {"say \"hi\" now", "NEAR(foo bar)", "-minus", "st*r", "lone \" quote", "a_b", "100%",
+                         "x AND y", "col:val", "^start", "{a b}", "'; DROP TABLE shot_text; --"};
+  std::vector<int64_t> ids;
+  for (const char* t : texts) {
+    ids.push_back(shot(static_cast<int64_t>(ids.size()) * 1000, "titel"));
+    save(ids.back(), {.Text = std::string("zeile ") + t, .Words = {}});
+  }
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    EXPECT_EQ(found(texts[i]), std::vector<int64_t>{ids[i]}) << texts[i];
+  }
+  const std::pair<const char*, std::vector<int64_t>> more[] = {
+      {"\"", {ids[0], ids[4]}}, {"*", {ids[3]}}, {"_", {ids[5], ids[11]}}, {"%", {ids[6]}}, {"-", {ids[2], ids[11]}},
+      {"NEAR", {ids[1]}},       {"AND", {ids[7]}},
+  };
+  for (const auto& [search, want] : more) EXPECT_EQ(found(search), want) << search;
+  EXPECT_EQ(RawDb(dbPath()).count("SELECT COUNT(*) FROM shot_text"), static_cast<int64_t>(std::size(texts)));
+}
+
+// A file written before the text tables: every shot waits for recognition.
+// A file with them stays usable to a program that knows nothing of them (an
+// earlier version, the sqlite3 shell): it sees its own tables unchanged, and
+// the shots it stores or deletes keep the text tables right.
+TEST(DbText, OldFilesUpgradeAndNewFilesServeOlderPrograms) {
+  TempDir tmp;
+  const std::string path = tmp / "recorder.db";
+  std::ofstream(path).close();
+  {
+    RawDb old(path);
+    old.exec(
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE sessions (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, started_at INTEGER NOT NULL);"
+        "CREATE TABLE screenshots (id INTEGER PRIMARY KEY, session_id INTEGER NOT NULL REFERENCES sessions(id),"
+        " captured_at INTEGER NOT NULL, window_title TEXT NOT NULL DEFAULT '', process_name TEXT NOT NULL DEFAULT '',"
+        " monitor_count INTEGER NOT NULL DEFAULT 1, width INTEGER NOT NULL DEFAULT 0,"
+        " height INTEGER NOT NULL DEFAULT 0, jpeg_data BLOB NOT NULL);"
+        "CREATE INDEX idx_ss_time ON screenshots(captured_at);"
+        "INSERT INTO sessions VALUES (1, 'alt', 1714557600);"
+        "INSERT INTO screenshots (session_id, captured_at, jpeg_data)"
+        " VALUES (1, 1000, x'01'), (1, 2000, x'02'), (1, 3000, x'03');");
+  }
+  const std::string before = RawDb(path).text(
+      "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master"
+      " WHERE name IN ('sessions', 'screenshots', 'idx_ss_time') ORDER BY name)");
+  ASSERT_TRUE(Open(tmp.str()));
+  EXPECT_EQ(ShotsWithoutText(10).value_or(std::vector<int64_t>{}), (std::vector<int64_t>{3, 2, 1}));
+  ASSERT_TRUE(SaveText(2, {.Text = "Rechnung Nr. 4711\nFenster", .Words = {}}));
+  ASSERT_TRUE(SaveText(3, {.Text = "Fenster", .Words = {}}));
+  Close();
+
+  // A second open finds everything in place and changes no schema.
+  const int64_t schema = RawDb(path).num("PRAGMA schema_version");
+  ASSERT_TRUE(Open(tmp.str()));
+  Close();
+  EXPECT_EQ(RawDb(path).num("PRAGMA schema_version"), schema);
+
+  RawDb raw(path);
+  EXPECT_EQ(raw.text("SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master"
+                     " WHERE name IN ('sessions', 'screenshots', 'idx_ss_time') ORDER BY name)"),
+            before);
+  // What an earlier version checks at its open, and its writes.
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM sqlite_master WHERE name IN"
+                      " ('sessions', 'screenshots', 'idx_ss_time', 'idx_ss_list', 'screenshot_totals',"
+                      " 'ss_totals_insert', 'ss_totals_delete', 'ss_totals_update')"),
+            8);
+  raw.exec("INSERT INTO screenshots (session_id, captured_at, jpeg_data) VALUES (1, 4000, x'04')");
+  raw.exec("DELETE FROM screenshots WHERE id = 2");
+  EXPECT_EQ(raw.column("SELECT shot_id FROM text_pending ORDER BY shot_id", 0),
+            (std::vector<std::string>{"1", "4"}));
+  EXPECT_EQ(raw.column("SELECT text FROM text_lines", 0), std::vector<std::string>{"Fenster"});
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM text_fts WHERE folded LIKE '%rechnung%'"), 0);
+  raw.exec("INSERT INTO text_fts (text_fts) VALUES ('integrity-check')");
+  EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+  raw.exec("VACUUM");
+  EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+}
+
+}  // namespace
+}  // namespace kestrune::db
