@@ -12,27 +12,22 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <ranges>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "common/file.h"
+#include "ocr/engine.h"
+#include "ocr/regions.h"
 
 namespace kf = kestrune::file;
 
 namespace {
 
-struct Gray {
-  int width = 0, height = 0;
-  std::vector<unsigned char> pixels;
-};
-
 // A binary PGM ("P5"), comments allowed, maximum value 255.
-bool readPgm(const std::string& path, Gray& out) {
+bool readPgm(const std::string& path, kestrune::ocr::Gray& out) {
   auto data = kf::ReadAll(path, 64 << 20);
   if (!data) return false;
   const std::string& s = *data;
@@ -61,20 +56,6 @@ bool readPgm(const std::string& path, Gray& out) {
   return true;
 }
 
-// The models beside the program (the Windows build ships them there), as
-// Tesseract's narrow file calls take the path; empty: its built-in place.
-kestrune::Result<std::string> dataDir(std::string_view languages) {
-  auto dir = kf::ProgramDir();
-  if (!dir) return kestrune::fail(dir.error());
-  const std::string tessdata = kf::Join(*dir, "tessdata");
-  for (const auto lang : std::views::split(languages, '+')) {
-    const std::string file = kf::Join(tessdata, std::string(lang.begin(), lang.end()) + ".traineddata");
-    std::error_code ec;
-    if (!std::filesystem::exists(kf::FromUtf8(file), ec)) return std::string();
-  }
-  return kf::NarrowPath(tessdata);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,12 +63,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ocr_capi_check IMAGE.pgm LANGUAGES\n");
     return 2;
   }
-  Gray img;
+  kestrune::ocr::Gray img;
   if (!readPgm(argv[1], img)) {
     std::fprintf(stderr, "%s: not a binary 8-bit PGM\n", argv[1]);
     return 1;
   }
-  auto dir = dataDir(argv[2]);
+  std::vector<std::string> languages;
+  for (const auto lang : std::views::split(std::string_view(argv[2]), '+'))
+    languages.emplace_back(lang.begin(), lang.end());
+  // The program's own way to its models.
+  auto dir = kestrune::ocr::ModelsBesideProgram(languages);
   if (!dir) {
     std::fprintf(stderr, "tessdata: %s\n", dir.error().text().c_str());
     return 1;
