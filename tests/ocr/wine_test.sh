@@ -71,7 +71,8 @@ for w in "${want[@]}"; do
 done
 
 # Runs the Windows program from folder $1 (its copy there) with the working
-# directory $2; the words go to $3 without the carriage returns.
+# directory $2; the words go to the file $3 (a full path) without the carriage
+# returns.
 run_windows() {
   local dir="$1" cwd="$2" out="$3"
   (cd "$cwd" && timeout -k 5 120 wine "$dir/ocr_capi_check.exe" "$(printf 'Z:%s' "${work//\//\\}\\text.pgm")" deu+eng \
@@ -80,7 +81,7 @@ run_windows() {
 }
 
 step "the Windows build under Wine reads the same words in the same boxes"
-run_windows "$built" "$work" windows.txt
+run_windows "$built" "$work" "$work/windows.txt"
 grep -q "tessdata: .*tessdata" windows.txt.err || fail "no language data beside the program: $(cat windows.txt.err)"
 diff -u linux.txt windows.txt || fail "the Windows build read otherwise"
 
@@ -92,7 +93,7 @@ for dir in "Programme-ü" "Программы"; do
   mkdir -p "$work/$dir/tessdata"
   cp "$exe" "$work/$dir/"
   cp "$built"/tessdata/*.traineddata "$work/$dir/tessdata/"
-  TESSDATA_PREFIX='Z:\nowhere' run_windows "$work/$dir" "$work/elsewhere" copy.txt
+  TESSDATA_PREFIX='Z:\nowhere' run_windows "$work/$dir" "$work/elsewhere" "$work/copy.txt"
   diff -u linux.txt copy.txt || fail "the copy in $dir read otherwise: $(cat copy.txt.err)"
 done
 
