@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/db.h"
 #include "support/program.h"
 #include "support/raw_db.h"
 #include "support/xdesk.h"
@@ -224,6 +225,43 @@ TEST_F(E2E, ExcludedWindowInFrontIsNotRecorded) {
   EXPECT_EQ(lines, 1u) << log;
   EXPECT_EQ(log.find("GEHEIM"), std::string::npos) << "the title never reaches the log";
   EXPECT_EQ(Db(dbPath).count("SELECT COUNT(*) FROM screenshots WHERE window_title LIKE '%GEHEIM%'"), 0);
+}
+
+// A word shown only inside an xterm, in no title: after recording, the
+// search finds the shots that showed it by their screen text.
+TEST_F(E2E, AWordOnlyOnScreenIsFoundBySearch) {
+  fs::path dir = workDir("text");
+  writeFile(dir / "config.yaml", "interval_seconds: 1\n");
+  Program p(dir, {});
+  fs::path dbPath = dir / "screenshots" / "recorder.db";
+  ASSERT_TRUE(storedAtLeast(dbPath, 1)) << p.stderrText();
+  sh("xterm -T KestruneText -fa 'DejaVu Sans Mono' -fs 12 -geometry 40x6+200+200 "
+     "-e sh -c 'echo Zitronenfalter Quittengelee; sleep 120' >/dev/null 2>&1 &");
+  ASSERT_TRUE(eventually([&] {
+    return Db(dbPath).count("SELECT COUNT(*) FROM screenshots WHERE window_title = 'KestruneText'") >= 1;
+  }, 15s));
+  // The worker runs at idle priority: on a busy test machine it gets its turn late.
+  const bool read = eventually([&] {
+    return Db(dbPath).count("SELECT COUNT(*) FROM screenshots s WHERE window_title = 'KestruneText' AND "
+                            "NOT EXISTS (SELECT 1 FROM text_pending t WHERE t.shot_id = s.id)") >= 1;
+  }, 240s, 500ms);
+  sh("pkill -f 'xterm -T KestruneText'");
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(), 0);
+  ASSERT_TRUE(read) << readFile(dir / "screenshots" / "session-recorder.log");
+
+  ASSERT_TRUE(db::Open((dir / "screenshots").string()));
+  for (const char* word : {"Zitronenfalter", "quittengelee", "ZITRONEN"}) {
+    auto found = db::ListFiltered(word);
+    ASSERT_TRUE(found) << found.error().text();
+    EXPECT_FALSE(found->empty()) << word;
+    for (const auto& s : *found) EXPECT_EQ(s.WindowTitle.find("Zitronen"), std::string::npos);
+  }
+  auto none = db::ListFiltered("Apfelstrudelwagen");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  db::Close();
+  EXPECT_EQ(integrity(dbPath), "ok");
 }
 
 // A storage limit of 3 MiB on a screen that changes every second: the

@@ -236,11 +236,24 @@ TEST_P(LoopLayouts, TwoDisplaysOneChanged) {
   screen.SetFrame(1, SolidFrame(40, 32, 250, 250, 250));
   config::Config c = baseConfig();
   c.StitchMonitors = stitch;
+  // Told of each stored row with the display it shows, for the text
+  // recognition.
+  std::mutex toldMu;
+  std::vector<std::pair<int64_t, int>> told;
+  deps.listeners.stored = [&](int64_t id, int display) {
+    std::lock_guard lock(toldMu);
+    told.emplace_back(id, display);
+  };
   start(c);
   newMessages();
   tickAt(2s);
   newMessages();
   size_t before = rows().size();
+  {
+    std::lock_guard lock(toldMu);
+    EXPECT_EQ(told.size(), before);
+    told.clear();
+  }
 
   screen.SetFrame(1, SolidFrame(40, 32, 200, 0, 0));
   clock.Set(t0 + 3s);  // the grab happens later than the tick fell due
@@ -260,6 +273,8 @@ TEST_P(LoopLayouts, TwoDisplaysOneChanged) {
     EXPECT_GT(red(10, 40), 240);
     EXPECT_GT(red(90, 10), 180);
     EXPECT_LT(red(90, 44), 10);
+    std::lock_guard lock(toldMu);
+    EXPECT_EQ(told, (std::vector<std::pair<int64_t, int>>{{r[0].ID, kAllDisplays}}));
   } else {
     EXPECT_EQ(newMessages(), (Messages{"Mon 0: keine Aenderung (RMSE 0.00)", "Mon 0: notepad.exe - Bericht.txt - Editor",
                                        "Mon 1: notepad.exe - Bericht.txt - Editor"}));
@@ -271,6 +286,8 @@ TEST_P(LoopLayouts, TwoDisplaysOneChanged) {
     }
     EXPECT_EQ(r[0].Width, 64);
     EXPECT_EQ(r[1].Width, 40);
+    std::lock_guard lock(toldMu);
+    EXPECT_EQ(told, (std::vector<std::pair<int64_t, int>>{{r[0].ID, 0}, {r[1].ID, 1}}));
   }
   EXPECT_TRUE(stop());
 }
@@ -614,6 +631,12 @@ TEST_F(LoopTest, PauseAndResume) {
 
 TEST_F(LoopTest, ConfigurationChange) {
   screen.SetDisplays({kLeft, kRight});
+  std::mutex toldMu;
+  std::vector<int64_t> told;  // the quality of each configuration passed on
+  deps.listeners.configured = [&](const config::Config& given) {
+    std::lock_guard lock(toldMu);
+    told.push_back(given.JpegQuality);
+  };
   start(baseConfig());
   tickAt(2s);
   newMessages();
@@ -626,6 +649,10 @@ TEST_F(LoopTest, ConfigurationChange) {
   ticker.Deliver(configs, c);
   EXPECT_EQ(newMessages(), Messages{"Einstellungen geaendert: Intervall 2s, Qualitaet 80, Schwelle 4.0"});
   EXPECT_EQ(ticker.Resets(), resets + 1);
+  {
+    std::lock_guard lock(toldMu);
+    EXPECT_EQ(told, std::vector<int64_t>{80});
+  }
 
   // Thumbnails are forgotten: the unchanged screen is stored again, into the
   // new session, from both displays.
