@@ -84,5 +84,13 @@ File KeepContent(const std::string& path);
 Status Remove(const std::string& path);
 // Bytes free for the user on the file system that holds path.
 Result<uint64_t> FreeSpace(const std::string& path);
+// The folder that holds the running program's file: data that travels with
+// the program (the Windows build's language data) lies beside it.
+Result<std::string> ProgramDir();
+// path as the C library's narrow calls (fopen) take it, for a library that
+// opens files itself: unchanged on POSIX; on Windows in the process's code
+// page (UTF-8 under our manifest), else in its short 8.3 form;
+// ErrorKind::Invalid when neither can spell it.
+Result<std::string> NarrowPath(const std::string& path);
 
 }  // namespace kestrune::file

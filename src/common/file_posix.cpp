@@ -208,4 +208,13 @@ Result<uint64_t> FreeSpace(const std::string& path) {
   return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
+Result<std::string> ProgramDir() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return failErrno("program path", ec.value());
+  return ToUtf8(exe.parent_path());
+}
+
+Result<std::string> NarrowPath(const std::string& path) { return path; }
+
 }  // namespace kestrune::file

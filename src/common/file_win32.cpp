@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -40,6 +41,21 @@ Result<std::wstring> wide(const std::string& path) {
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// w in code page cp when that spells every character, else nothing.
+std::optional<std::string> inCodePage(UINT cp, const std::wstring& w) {
+  if (w.empty()) return std::string();
+  const int wn = static_cast<int>(w.size());
+  BOOL lossy = FALSE;
+  BOOL* lossyOut = cp == CP_UTF8 ? nullptr : &lossy;  // UTF-8 takes no default character
+  const DWORD flags = cp == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  const int n = WideCharToMultiByte(cp, flags, w.data(), wn, nullptr, 0, nullptr, lossyOut);
+  if (n <= 0 || lossy) return std::nullopt;
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(cp, flags, w.data(), wn, s.data(), n, nullptr, lossyOut);
+  if (lossy) return std::nullopt;
+  return s;
+}
 
 Result<File> openFile(const std::string& path, DWORD access, DWORD disposition) {
   auto w = wide(path);
@@ -214,6 +230,40 @@ Result<uint64_t> FreeSpace(const std::string& path) {
   ULARGE_INTEGER avail{};
   if (!GetDiskFreeSpaceExW(w->c_str(), &avail, nullptr, nullptr)) return failLast("free space " + path);
   return static_cast<uint64_t>(avail.QuadPart);
+}
+
+Result<std::string> ProgramDir() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return failLast("program path");
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    // Cut short: a long path (\\?\ form) needs more room.
+    if (buf.size() >= 32768) return fail("program path: too long", ErrorKind::Invalid);
+    buf.resize(buf.size() * 2);
+  }
+  return ToUtf8(std::filesystem::path(buf).parent_path());
+}
+
+Result<std::string> NarrowPath(const std::string& path) {
+  auto w = wide(path);
+  if (!w) return fail(w.error());
+  if (auto s = inCodePage(GetACP(), *w)) return *s;
+  // 8.3 names are ASCII; volumes may have them turned off.
+  const DWORD need = GetShortPathNameW(w->c_str(), nullptr, 0);
+  if (need > 0) {
+    std::wstring shortPath(need, L'\0');
+    const DWORD n = GetShortPathNameW(w->c_str(), shortPath.data(), need);
+    if (n > 0 && n < need) {
+      shortPath.resize(n);
+      if (auto s = inCodePage(GetACP(), shortPath)) return *s;
+    }
+  }
+  return fail(fmt::format("{}: the system code page cannot spell it and it has no short name", path),
+              ErrorKind::Invalid);
 }
 
 }  // namespace kestrune::file

@@ -3,9 +3,13 @@
 #include <tesseract/capi.h>
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "common/file.h"
 
 namespace kestrune::ocr {
 
@@ -36,6 +40,18 @@ std::string joined(const std::vector<std::string>& languages) {
 
 }  // namespace
 
+Result<std::string> ModelsBesideProgram(const std::vector<std::string>& languages) {
+  auto dir = file::ProgramDir();
+  if (!dir) return fail(dir.error());
+  const std::string tessdata = file::Join(*dir, "tessdata");
+  for (const std::string& l : languages) {
+    std::error_code ec;
+    if (!l.empty() && !std::filesystem::exists(file::FromUtf8(file::Join(tessdata, l + ".traineddata")), ec))
+      return std::string();
+  }
+  return file::NarrowPath(tessdata);
+}
+
 struct Engine::Impl {
   TessBaseAPI* api = nullptr;
   ETEXT_DESC* monitor = nullptr;
@@ -54,11 +70,17 @@ Engine::~Engine() = default;
 Result<std::unique_ptr<Engine>> Engine::Start(const std::vector<std::string>& languages, const std::string& dataDir) {
   const std::string langs = joined(languages);
   if (langs.empty()) return fail("texterkennung: keine sprache gewaehlt", ErrorKind::Invalid);
+  std::string dir = dataDir;
+  if (dir.empty()) {
+    auto beside = ModelsBesideProgram(languages);
+    if (!beside) return failWrap("texterkennung: sprachdaten", beside.error());
+    dir = *beside;
+  }
   auto impl = std::make_unique<Impl>();
   impl->api = TessBaseAPICreate();
   impl->monitor = TessMonitorCreate();
   if (impl->api == nullptr || impl->monitor == nullptr) return fail("texterkennung: kein speicher");
-  if (TessBaseAPIInit3(impl->api, dataDir.empty() ? nullptr : dataDir.c_str(), langs.c_str()) != 0)
+  if (TessBaseAPIInit3(impl->api, dir.empty() ? nullptr : dir.c_str(), langs.c_str()) != 0)
     return fail(fmt::format("texterkennung: sprachdaten {} nicht gefunden", langs), ErrorKind::NotFound);
   // Regions are lines and blocks of lines cut from a screen, not pages.
   TessBaseAPISetPageSegMode(impl->api, tesseract::PSM_SINGLE_BLOCK);

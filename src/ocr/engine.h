@@ -21,10 +21,17 @@ void RunSingleThreaded();
 // Asked between words: true ends the recognition early.
 using CancelFn = std::function<bool()>;
 
+// The "tessdata" folder beside the program when it holds the models of all
+// the languages (the Windows build ships them there), spelt as the
+// library's narrow file calls take it; empty when it does not (the library
+// then looks in its own folder).
+Result<std::string> ModelsBesideProgram(const std::vector<std::string>& languages);
+
 class Engine {
  public:
   // Loads the models of the languages (Tesseract's names: "deu", "eng") from
-  // dataDir, or from the library's own folder when it is empty.
+  // dataDir; when it is empty, from beside the program or else the library's
+  // own folder.
   static Result<std::unique_ptr<Engine>> Start(const std::vector<std::string>& languages,
                                                const std::string& dataDir = "");
   ~Engine();

@@ -135,6 +135,35 @@ pids+=($!)
 wait_for 30 grep -q shown window.out || fail "the helper window did not show"
 wait_for 60 has_shot "wine_helper.exe - $title" || fail "no shot of the helper window"
 
+# A word that is in no title, only in a real program's window: the shots'
+# recognised text holds it, and the search's index finds it, also inside.
+step "a word shown in Notepad is found in the recognised text"
+printf 'Lieferschein Zahnradfabrik Friedrichshafen\r\n' >notiz.txt
+# 12 pt, as editors are set up for reading; Wine's default is a 10-pixel font.
+wine reg add 'HKCU\Software\Microsoft\Notepad' /v iPointSize /t REG_DWORD /d 120 /f >/dev/null 2>&1
+wine notepad "$(winpath "$work/notiz.txt")" >/dev/null 2>&1 &
+pids+=($!)
+wait_for 60 has_shot "notepad.exe - " || fail "no shot of Notepad"
+db="$out/recorder.db"
+# Shots whose recognised lines hold the folded text $1 (3 letters or more),
+# through the trigram index as the search uses it: all its trigrams, then the
+# whole text.
+text_hits() {
+  local i terms=""
+  for ((i = 0; i + 3 <= ${#1}; i++)); do terms+="${terms:+ AND }\"${1:i:3}\""; done
+  sqlite3 "$db" "SELECT COUNT(DISTINCT l.shot_id) FROM text_fts f JOIN shot_lines l ON l.line_id = f.rowid
+                 WHERE text_fts MATCH '$terms' AND instr(f.folded, '$1') > 0" 2>/dev/null
+}
+found() { [ "$(text_hits "$1")" -ge 1 ] 2>/dev/null; }
+recognised=$SECONDS
+wait_for 240 found zahnradfabrik || fail "the word from Notepad was not recognised: $(sqlite3 "$db" \
+  "SELECT group_concat(text, ' | ') FROM text_lines" 2>&1 | head -c 2000)"
+echo "   recognised after about $((SECONDS - recognised)) s"
+found radfabrik || fail "the index does not find a part of the word"
+[ "$(sqlite3 "$db" "SELECT COUNT(*) FROM screenshots WHERE window_title LIKE '%Zahnradfabrik%'")" = 0 ] ||
+  fail "the word is in a title, so the test proves nothing"
+wine "$helper" close "notiz.txt - Notepad" || true
+
 step "a second start ends at once with status 0, says nothing and opens the gallery of the first"
 set +e
 timeout 30 wine "$exe" -h >second.out 2>second.err
