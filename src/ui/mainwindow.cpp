@@ -333,8 +333,9 @@ std::unique_ptr<mainWindowState> buildStates(View view) {
 
 // The monitor under the window's centre (where the system put it), else the
 // primary one; the window is shrunk and moved to fit its work area: at a
-// large scale the dp size can be taller than the screen.
-void fitIntoWorkArea(GLFWwindow* window) {
+// large scale the dp size can be taller than the screen. Returns the
+// window's new place; empty when no work area is known.
+Placement fitIntoWorkArea(GLFWwindow* window) {
   int x = 0, y = 0, w = 0, h = 0;
   glfwGetWindowPos(window, &x, &y);
   glfwGetWindowSize(window, &w, &h);
@@ -350,15 +351,16 @@ void fitIntoWorkArea(GLFWwindow* window) {
       break;
     }
   }
-  if (on == nullptr) return;
+  if (on == nullptr) return {};
   Placement work;
   glfwGetMonitorWorkarea(on, &work.x, &work.y, &work.w, &work.h);
-  if (work.w <= 0 || work.h <= 0) return;
+  if (work.w <= 0 || work.h <= 0) return {};
   FrameEdges frame;
   glfwGetWindowFrameSize(window, &frame.left, &frame.top, &frame.right, &frame.bottom);
   const Placement p = placeInWorkArea(w, h, work, frame);
   if (p.w != w || p.h != h) glfwSetWindowSize(window, p.w, p.h);
   glfwSetWindowPos(window, p.x, p.y);
+  return p;
 }
 
 void runMainWindow(View view) {
@@ -402,13 +404,16 @@ void runMainWindow(View view) {
   if (lp.scale <= 0) lp.scale = 1;
   // Below this size the controls would overlap.
   const int minW = static_cast<int>(kMinWindowWidthDp * lp.scale), minH = static_cast<int>(kMinWindowHeightDp * lp.scale);
-  glfwSetWindowSizeLimits(window, minW, minH, GLFW_DONT_CARE, GLFW_DONT_CARE);
   if (place) {
     const WindowPlace p = atLeast(*place, minW, minH);
     glfwSetWindowSize(window, p.w, p.h);
     glfwSetWindowPos(window, p.x, p.y);
   }
-  fitIntoWorkArea(window);
+  // The minimum never beyond the work area: at a high scale it would push
+  // the window past the screen's edge again.
+  const Placement fitted = fitIntoWorkArea(window);
+  glfwSetWindowSizeLimits(window, fitted.w > 0 ? std::min(minW, fitted.w) : minW,
+                          fitted.h > 0 ? std::min(minH, fitted.h) : minH, GLFW_DONT_CARE, GLFW_DONT_CARE);
   glfwShowWindow(window);
   loop = &lp;
   installCallbacks(window);

@@ -39,7 +39,7 @@ step "the package's fields"
 [ "$(dpkg-deb -f "$deb" Package)" = kestrune ] || fail "Package"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libsqlite3 libglfw3 libgtk-3 libayatana-appindicator3; do
+for lib in libc6 libsqlite3 libglfw3 libgtk-3 libayatana-appindicator3 libtesseract5 tesseract-ocr-deu tesseract-ocr-eng; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
@@ -69,11 +69,14 @@ unzip -tq "$zipfile" >/dev/null || fail "unzip -t"
 unzip -q "$zipfile" -d "$work/zip"
 z="$work/zip/Kestrune"
 [ -f "$z/kestrune.exe" ] || fail "no kestrune.exe"
+for model in deu eng; do
+  [ -s "$z/tessdata/$model.traineddata" ] || fail "no recognition model $model beside kestrune.exe"
+done
 grep -q "Bei der Anmeldung starten" "$z/LIESMICH.txt" || fail "LIESMICH.txt says nothing about the start at login"
 for word in Starten "Wohin die Daten gehen" Entfernen "$version"; do
   grep -q "$word" "$z/LIESMICH.txt" || fail "LIESMICH.txt lacks \"$word\""
 done
-for lib in sqlite3 yaml-cpp fmtlib libjpeg-turbo libarchive glfw3 imgui libz-mingw-w64 gcc-mingw-w64 mingw-w64 fonts-go; do
+for lib in sqlite3 yaml-cpp fmtlib libjpeg-turbo libarchive glfw3 imgui libz-mingw-w64 gcc-mingw-w64 mingw-w64 fonts-go leptonlib tesseract; do
   [ -s "$z/lizenzen/$lib.txt" ] || fail "no licence text of $lib"
 done
 [ "$(x86_64-w64-mingw32-objdump -p "$z/kestrune.exe" | grep -c 'DLL Name: lib')" -eq 0 ] ||
