@@ -10,6 +10,13 @@ namespace kestrune::ocr {
 // The calling thread runs only when nothing else wants the processor.
 void LowerThreadPriority();
 
+// A thread as the system names it, taken on that thread; 0 for none.
+int64_t CurrentThreadId();
+// Lets a thread lowered by LowerThreadPriority run as others do again, so
+// that a stop never waits for idle time a busy machine does not have (the
+// engine's start cannot be interrupted). Best effort.
+void RestoreThreadPriority(int64_t threadId);
+
 // True while the machine runs on its battery.
 bool OnBattery();
 

@@ -32,6 +32,16 @@ void LowerThreadPriority() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
 }
 
+int64_t CurrentThreadId() { return static_cast<int64_t>(syscall(SYS_gettid)); }
+
+// Back from SCHED_IDLE; a nice value stays, as only a privileged process
+// may lower it again.
+void RestoreThreadPriority(int64_t threadId) {
+  if (threadId <= 0) return;
+  sched_param normal{};
+  (void)sched_setscheduler(static_cast<pid_t>(threadId), SCHED_OTHER, &normal);
+}
+
 // On battery when a battery discharges, or when mains supplies exist and none
 // is online. A machine without supplies (a desktop, a VM) is on mains.
 bool OnBattery() {

@@ -6,6 +6,16 @@ namespace kestrune::ocr {
 
 void LowerThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE); }
 
+int64_t CurrentThreadId() { return static_cast<int64_t>(GetCurrentThreadId()); }
+
+void RestoreThreadPriority(int64_t threadId) {
+  if (threadId <= 0) return;
+  HANDLE t = OpenThread(THREAD_SET_INFORMATION, FALSE, static_cast<DWORD>(threadId));
+  if (t == nullptr) return;
+  SetThreadPriority(t, THREAD_PRIORITY_NORMAL);
+  CloseHandle(t);
+}
+
 bool OnBattery() {
   SYSTEM_POWER_STATUS s{};
   return GetSystemPowerStatus(&s) != 0 && s.ACLineStatus == 0;

@@ -5,6 +5,7 @@
 // without work, so its memory goes back to the system.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -80,6 +81,7 @@ class Worker {
   std::condition_variable_any wake_;
   std::deque<Pending> pending_;
   int64_t recognised_ = 0;
+  std::atomic<int64_t> threadId_{0};  // the worker's, while it runs at idle priority
   std::jthread thread_;  // last: joined before the rest goes
 };
 
