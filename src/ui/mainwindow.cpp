@@ -332,10 +332,11 @@ std::unique_ptr<mainWindowState> buildStates(View view) {
 }
 
 // The monitor under the window's centre (where the system put it), else the
-// primary one; the window is shrunk and moved to fit its work area: at a
-// large scale the dp size can be taller than the screen. Returns the
-// window's new place; empty when no work area is known.
-Placement fitIntoWorkArea(GLFWwindow* window) {
+// primary one; the window is shrunk and moved to fit its work area (at a
+// large scale the dp size can be taller than the screen), unless it is at a
+// kept place that fits. Returns the window's place; empty when no work area
+// is known.
+Placement fitIntoWorkArea(GLFWwindow* window, bool keepPlace) {
   int x = 0, y = 0, w = 0, h = 0;
   glfwGetWindowPos(window, &x, &y);
   glfwGetWindowSize(window, &w, &h);
@@ -357,6 +358,11 @@ Placement fitIntoWorkArea(GLFWwindow* window) {
   if (work.w <= 0 || work.h <= 0) return {};
   FrameEdges frame;
   glfwGetWindowFrameSize(window, &frame.left, &frame.top, &frame.right, &frame.bottom);
+  // A place kept from the last opening stays where it still fits.
+  if (keepPlace && x - frame.left >= work.x && y - frame.top >= work.y &&
+      x + w + frame.right <= work.x + work.w && y + h + frame.bottom <= work.y + work.h) {
+    return Placement{x, y, w, h};
+  }
   const Placement p = placeInWorkArea(w, h, work, frame);
   if (p.w != w || p.h != h) glfwSetWindowSize(window, p.w, p.h);
   glfwSetWindowPos(window, p.x, p.y);
@@ -409,11 +415,12 @@ void runMainWindow(View view) {
     glfwSetWindowSize(window, p.w, p.h);
     glfwSetWindowPos(window, p.x, p.y);
   }
-  // The minimum never beyond the work area: at a high scale it would push
-  // the window past the screen's edge again.
-  const Placement fitted = fitIntoWorkArea(window);
-  glfwSetWindowSizeLimits(window, fitted.w > 0 ? std::min(minW, fitted.w) : minW,
-                          fitted.h > 0 ? std::min(minH, fitted.h) : minH, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  // A minimum the work area cannot hold would push the window past the
+  // screen's edge again: then the window has none.
+  const Placement fitted = fitIntoWorkArea(window, place.has_value());
+  if (fitted.w <= 0 || (minW <= fitted.w && minH <= fitted.h)) {
+    glfwSetWindowSizeLimits(window, minW, minH, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  }
   glfwShowWindow(window);
   loop = &lp;
   installCallbacks(window);

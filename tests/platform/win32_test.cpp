@@ -125,9 +125,10 @@ void windowInfo(HWND w, kp::Desktop& d) {
     std::string want;
   } cases[] = {
       {L"Pr\u00fcfung \u00e4\u00f6\u00df \u2013 Kestrune", "Pr\xC3\xBC" "fung \xC3\xA4\xC3\xB6\xC3\x9F \xE2\x80\x93 Kestrune"},
+      // Whole: exclusions match the end of a long title; the loop cuts it for storing.
       {std::wstring(600, L'\u00e4'), [] {
          std::string s;
-         for (int i = 0; i < 511; ++i) s += "\xC3\xA4";
+         for (int i = 0; i < 600; ++i) s += "\xC3\xA4";
          return s;
        }()},
       {std::wstring(L"a") + wchar_t(0xD800) + L"b", "a\xEF\xBF\xBD" "b"},
