@@ -101,6 +101,9 @@ TEST(ChangeOnTheDesktop, TypedLinesAreStoredABlinkingCursorAndAClockOnceAMinute)
   ASSERT_TRUE(eventually([] { return sh("xdotool search --onlyvisible --class xclock").has_value(); }));
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(near.tick(5s).change, Change::Changed) << "the clock appears";
+  // On a loaded machine the clock may finish drawing after that grab: one
+  // more tick takes the rest of it in before the minute is counted.
+  near.tick(5s);
   const int stores = near.stores, seen = near.seen;
   for (int i = 0; i < 12; ++i) {
     std::this_thread::sleep_for(1s);
