@@ -6,6 +6,8 @@
 // also drops the marks of those letters (their canonical decompositions).
 #include "common/text.h"
 
+#include <optional>
+
 namespace kestrune {
 
 namespace {
@@ -66,20 +68,31 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
-std::string FoldCase(std::string_view s) {
+namespace {
+
+// Each code point of s mapped, or dropped where the mapping gives none; an
+// invalid byte stays itself: it can only match itself.
+template <class Map>
+std::string mapCodePoints(std::string_view s, Map map) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     size_t len = 1;
     const int32_t cp = DecodeUtf8(s, i, len);
     if (cp < 0) {
-      out += s[i];  // an invalid byte stays itself: it can only match itself
-    } else {
-      AppendUtf8(out, FoldCase(static_cast<char32_t>(cp)));
+      out += s[i];
+    } else if (const std::optional<char32_t> m = map(static_cast<char32_t>(cp))) {
+      AppendUtf8(out, *m);
     }
     i += len;
   }
   return out;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view s) {
+  return mapCodePoints(s, [](char32_t c) { return std::optional<char32_t>(FoldCase(c)); });
 }
 
 namespace {
@@ -122,19 +135,10 @@ char32_t FoldForSearch(char32_t c) {
 }
 
 std::string FoldForSearch(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    size_t len = 1;
-    const int32_t cp = DecodeUtf8(s, i, len);
-    if (cp < 0) {
-      out += s[i];
-    } else if (cp < 0x300 || cp > 0x36F) {  // combining marks go
-      AppendUtf8(out, FoldForSearch(static_cast<char32_t>(cp)));
-    }
-    i += len;
-  }
-  return out;
+  return mapCodePoints(s, [](char32_t c) -> std::optional<char32_t> {
+    if (c >= 0x300 && c <= 0x36F) return std::nullopt;  // combining marks go
+    return FoldForSearch(c);
+  });
 }
 
 }  // namespace kestrune

@@ -66,7 +66,7 @@ void EnterStartDirectory() {}
 std::string Where() { return configHome() + "/autostart/kestrune.desktop"; }
 
 std::string Command(std::string_view exe) {
-  // The Exec key's reserved characters (desktop entry specification).
+  // The characters a .desktop file's Exec key reserves.
   constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
   std::string arg;
   if (exe.find_first_of(reserved) == std::string_view::npos) {
