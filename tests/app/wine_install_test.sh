@@ -12,42 +12,17 @@ set -euo pipefail
 src="$1"
 bin="$2"
 
-skip() { echo "skipped: $*"; exit 77; }
-command -v wine >/dev/null || skip "wine is not installed"
-command -v makensis >/dev/null || skip "nsis is not installed"
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "mingw-w64 (posix) is not installed"
+. "$src/tests/support/wine.sh"
+wine_skip_without makensis xdotool sqlite3 import
 [ -n "${DISPLAY:-}" ] || skip "DISPLAY is not set"
-for tool in xdotool sqlite3 import; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
-
-unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LSAN_OPTIONS LD_PRELOAD
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 version="$(sed -n 's/^project(kestrune VERSION \([0-9][0-9.]*\).*/\1/p' "$src/CMakeLists.txt")"
 setup="$src/dist/kestrune-$version-setup.exe"
-build_log="$(mktemp)"
-if ! (
-  cd "$src"
-  [ -s "$setup" ] || scripts/package windows
-  [ -f build/win32/build.ninja ] || cmake --preset win32
-  cmake --build --preset win32 --target wine_helper
-) >"$build_log" 2>&1; then
-  cat "$build_log"
-  rm -f "$build_log"
-  echo "wine: the installer or the helper could not be built"
-  exit 1
-fi
-rm -f "$build_log"
+wine_build "$src" sh -c '{ [ -s "$0" ] || scripts/package windows; } && cmake --build --preset win32 --target wine_helper' "$setup"
 helper="$src/build/win32/tests/app/wine_helper.exe"
 exe_release="$src/build/win32-release/src/app/kestrune.exe"
 
-export WINEPREFIX="$bin/wine-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "wine: creating the prefix $WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
-fi
+wine_prefix "$bin"
 
 work="$(mktemp -d)"
 pids=()

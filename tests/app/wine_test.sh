@@ -9,43 +9,16 @@ set -euo pipefail
 src="$1"
 bin="$2"
 
-skip() { echo "skipped: $*"; exit 77; }
-command -v wine >/dev/null || skip "wine is not installed"
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "mingw-w64 (posix) is not installed"
+. "$src/tests/support/wine.sh"
+wine_skip_without xdotool sqlite3 import convert identify unzip
 [ -n "${DISPLAY:-}" ] || skip "DISPLAY is not set"
-for tool in xdotool sqlite3 import convert identify unzip; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-
-unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LSAN_OPTIONS LD_PRELOAD
-# Wine turns the command line into UTF-16 through the locale's character set.
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
-build_log="$(mktemp)"
-if ! (
-  cd "$src"
-  [ -f build/win32/build.ninja ] || cmake --preset win32
-  cmake --build --preset win32 --target kestrune wine_helper common_file_win32_test ui_fonts_win32_test
-) >"$build_log" 2>&1; then
-  cat "$build_log"
-  rm -f "$build_log"
-  echo "wine: the Windows build failed"
-  exit 1
-fi
-rm -f "$build_log"
+wine_build "$src" cmake --build --preset win32 --target kestrune wine_helper common_file_win32_test ui_fonts_win32_test
 exe="$src/build/win32/src/app/kestrune.exe"
 helper="$src/build/win32/tests/app/wine_helper.exe"
 file_test="$src/build/win32/tests/common/common_file_win32_test.exe"
 fonts_test="$src/build/win32/tests/ui/ui_fonts_win32_test.exe"
 
-export WINEPREFIX="$bin/wine-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "wine: creating the prefix $WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
-fi
+wine_prefix "$bin"
 
 work="$(mktemp -d)"
 pids=()

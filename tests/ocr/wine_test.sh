@@ -12,39 +12,15 @@ src="$1"
 bin="$2"
 linux="$3"
 
-skip() { echo "skipped: $*"; exit 77; }
-command -v wine >/dev/null || skip "wine is not installed"
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "mingw-w64 (posix) is not installed"
-command -v convert >/dev/null || skip "ImageMagick is not installed"
+. "$src/tests/support/wine.sh"
+wine_skip_without convert
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 [ -f "$font" ] || skip "no $font (fonts-dejavu-core)"
-
-unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LSAN_OPTIONS LD_PRELOAD
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
-build_log="$(mktemp)"
-if ! (
-  cd "$src"
-  [ -f build/win32/build.ninja ] || cmake --preset win32
-  cmake --build --preset win32 --target ocr_capi_check
-) >"$build_log" 2>&1; then
-  cat "$build_log"
-  rm -f "$build_log"
-  echo "wine: the Windows build failed"
-  exit 1
-fi
-rm -f "$build_log"
+wine_build "$src" cmake --build --preset win32 --target ocr_capi_check
 built="$src/build/win32/tests/ocr"
 exe="$built/ocr_capi_check.exe"
 
-export WINEPREFIX="$bin/wine-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "wine: creating the prefix $WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
-fi
+wine_prefix "$bin"
 
 work="$(mktemp -d)"
 cleanup() {

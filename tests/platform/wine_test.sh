@@ -7,38 +7,13 @@ set -euo pipefail
 src="$1"
 bin="$2"
 
-skip() { echo "skipped: $*"; exit 77; }
-command -v wine >/dev/null || skip "wine is not installed"
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "mingw-w64 (posix) is not installed"
+. "$src/tests/support/wine.sh"
+wine_skip_without xdotool
 [ -n "${DISPLAY:-}" ] || skip "DISPLAY is not set"
-command -v xdotool >/dev/null || skip "xdotool is not installed"
-
-# ThreadSanitizer/AddressSanitizer settings of the caller mean nothing here.
-unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LD_PRELOAD
-
-# Configured once; ninja re-runs CMake by itself when a CMakeLists.txt changes.
-build_log="$(mktemp)"
-if ! (
-  cd "$src"
-  [ -f build/win32/build.ninja ] || cmake --preset win32
-  cmake --build --preset win32 --target platform_win32_test
-) >"$build_log" 2>&1; then
-  cat "$build_log"
-  rm -f "$build_log"
-  echo "wine: the Windows build failed"
-  exit 1
-fi
-rm -f "$build_log"
+wine_build "$src" cmake --build --preset win32 --target platform_win32_test
 exe="$src/build/win32/tests/platform/platform_win32_test.exe"
 
-export WINEPREFIX="$bin/wine-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "wine: creating the prefix $WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
-fi
+wine_prefix "$bin"
 
 work="$(mktemp -d)"
 press="$work/press"
