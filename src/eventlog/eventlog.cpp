@@ -1,5 +1,6 @@
 #include "eventlog/eventlog.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -11,6 +12,7 @@ namespace kestrune::eventlog {
 namespace {
 std::mutex mu;
 std::deque<Entry> entries;
+uint64_t added = 0;  // never reset, so a reader's number stays valid
 // Never destroyed: threads may still log while the process ends.
 file::File& logFile = *new file::File;
 std::string& logPath = *new std::string;  // empty until Init
@@ -58,12 +60,21 @@ void AddText(std::string msg) {
   Entry e{NowMs(), std::move(shown)};
   writeLocked(FormatLine(e));
   entries.push_back(std::move(e));
+  ++added;
   while (entries.size() > kMaxEntries) entries.pop_front();
 }
 
 std::vector<Entry> Entries() {
   std::lock_guard lk(mu);
   return {entries.begin(), entries.end()};
+}
+
+Tail EntriesFrom(uint64_t from) {
+  std::lock_guard lk(mu);
+  Tail t{.added = {}, .first = added - entries.size(), .next = added};
+  const uint64_t start = std::max(from, t.first);
+  if (start < added) t.added.assign(entries.end() - static_cast<std::ptrdiff_t>(added - start), entries.end());
+  return t;
 }
 
 void Clear() {

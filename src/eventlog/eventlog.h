@@ -38,6 +38,15 @@ void Add(fmt::format_string<Args...> format, Args&&... args) {
 
 // A copy of the list, oldest first.
 std::vector<Entry> Entries();
+
+// Entries are numbered in the order added, from 0. A reader that keeps
+// `next` takes only what came since; `first` is the oldest still kept.
+struct Tail {
+  std::vector<Entry> added;  // oldest first, numbered from max(from, first)
+  uint64_t first = 0;
+  uint64_t next = 0;
+};
+Tail EntriesFrom(uint64_t from);
 // Empties the list; the file keeps every line.
 void Clear();
 

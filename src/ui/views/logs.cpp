@@ -1,17 +1,21 @@
 #include "ui/views/logs.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace kestrune::ui {
 
-std::vector<eventlog::Entry> logSnapshot(logPanelState& s) {
+void logRefresh(logPanelState& s) {
   if (s.clearBtn.clicked()) eventlog::Clear();
-  return eventlog::Entries();
+  auto tail = eventlog::EntriesFrom(s.next);
+  while (!s.rows.empty() && s.rows.front().seq < tail.first) s.rows.pop_front();
+  uint64_t seq = std::max(s.next, tail.first);
+  for (const auto& e : tail.added) s.rows.push_back({.seq = seq++, .text = logRowText(e)});
+  s.next = tail.next;
 }
 
-const eventlog::Entry& logRow(const std::vector<eventlog::Entry>& snap, size_t i) {
-  return snap[snap.size() - 1 - i];
-}
+const logRowData& logRow(const logPanelState& s, size_t i) { return s.rows[s.rows.size() - 1 - i]; }
 
 std::string logRowText(const eventlog::Entry& e) { return fmt::format("[{}]  {}", FormatClockMs(e.Time), e.Msg); }
 

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "eventlog/eventlog.h"
 #include "ui/views/viewkit.h"
@@ -17,16 +18,28 @@ struct Box;
 // While the panel is shown the window draws again this long after a frame.
 inline constexpr std::chrono::milliseconds kLogRedraw{500};
 
+// A row is formatted once, when its entry arrives, and measured again only
+// when the width changes: the panel redraws every 500 ms over up to 1000 rows.
+struct logRowData {
+  uint64_t seq = 0;
+  std::string text;
+  float height = -1;  // at logPanelState::wrapWidth; < 0: not measured yet
+};
+
 // The list's scroll position lives in the toolkit's child window, kept by
 // its id for the life of the window.
 struct logPanelState {
   Clickable clearBtn;
+  std::deque<logRowData> rows;  // oldest first, as the log keeps them
+  uint64_t next = 0;            // the first entry not taken in yet
+  float wrapWidth = -1;
 };
 
-// Handles "Leeren", then takes the one snapshot the frame shows.
-std::vector<eventlog::Entry> logSnapshot(logPanelState& s);
-// Row i of n shows entry n - 1 - i.
-const eventlog::Entry& logRow(const std::vector<eventlog::Entry>& snap, size_t i);
+// Handles "Leeren", then takes in the entries added since the last frame and
+// drops those the log no longer keeps.
+void logRefresh(logPanelState& s);
+// Row i shows the i-th newest entry.
+const logRowData& logRow(const logPanelState& s, size_t i);
 // "[HH:MM:SS.mmm]  message"
 std::string logRowText(const eventlog::Entry& e);
 std::string logCountText(size_t n);
