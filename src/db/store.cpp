@@ -17,6 +17,7 @@
 #include "common/file.h"
 #include "common/text.h"
 #include "db/handle.h"
+#include "db/quarters.h"
 #include "db/queries.h"
 #include "eventlog/eventlog.h"
 
@@ -205,6 +206,7 @@ Result<sqlite::Connection> openFile(const std::string& path, std::chrono::millis
   if (const int rc = detail::registerSearchFunctions(conn->handle()); rc != SQLITE_OK) return fail(conn->error(rc));
   if (auto s = initSchema(*conn); !s) return fail(s.error());
   if (auto s = detail::initTextSchema(*conn); !s) return fail(s.error());
+  if (auto s = detail::initQuarters(*conn); !s) return fail(s.error());
   return conn;
 }
 
