@@ -7,11 +7,9 @@
 // version of this program, the sqlite3 shell) keeps them right.
 
 #include <algorithm>
-#include <chrono>
 
 #include "db/handle.h"
 #include "db/quarters.h"
-#include "eventlog/eventlog.h"
 
 namespace kestrune::db::detail {
 
@@ -68,33 +66,21 @@ int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 
 }  // namespace
 
-Status initQuarters(sqlite::Connection& conn) {
+Result<bool> initQuarters(sqlite::Connection& conn) {
   {
     auto present = conn.prepare(
         "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('shot_quarters', 'sq_insert', 'sq_delete', 'sq_update',"
         " 'sq_text_insert', 'sq_text_delete')");
     if (!present) return fail(present.error());
-    if (auto row = present->stepRow(); !row) return row;
-    if (present->columnInt64(0) == 6) return {};
+    if (auto row = present->stepRow(); !row) return fail(row.error());
+    if (present->columnInt64(0) == 6) return false;
   }
-  const auto start = std::chrono::steady_clock::now();
   auto tx = sqlite::Transaction::begin(conn);
   if (!tx) return fail(tx.error());
-  if (auto s = conn.exec(kQuarters); !s) return s;
-  if (auto s = conn.exec(kQuarterTextTriggers); !s) return s;
-  int64_t shots = 0;
-  {
-    auto st = conn.prepare("SELECT COALESCE(SUM(shots), 0) FROM shot_quarters");
-    if (!st) return fail(st.error());
-    if (auto row = st->stepRow(); !row) return row;
-    shots = st->columnInt64(0);
-  }
-  if (auto s = tx->commit(); !s) return s;
-  if (shots > 0) {
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    eventlog::Add("Datenbank: Summen je Viertelstunde ueber {} Screenshots angelegt ({:.1f} s)", shots, took.count());
-  }
-  return {};
+  if (auto s = conn.exec(kQuarters); !s) return fail(s.error());
+  if (auto s = conn.exec(kQuarterTextTriggers); !s) return fail(s.error());
+  if (auto s = tx->commit(); !s) return fail(s.error());
+  return true;
 }
 
 Status dropQuarterText(sqlite::Connection& conn) {

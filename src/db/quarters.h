@@ -9,8 +9,8 @@
 namespace kestrune::db::detail {
 
 // Creates the quarter totals and their triggers when any of them is
-// missing; building them reads every shot once.
-Status initQuarters(sqlite::Connection& conn);
+// missing; building them reads every shot once. True when they were built.
+Result<bool> initQuarters(sqlite::Connection& conn);
 // Before the text tables are dropped: takes their bytes out of the quarters.
 Status dropQuarterText(sqlite::Connection& conn);
 // After they are made anew: their triggers went with them.
