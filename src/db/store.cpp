@@ -97,15 +97,13 @@ struct Search {
 
 // Holds the connection for the whole list, so inserts wait until it is read.
 // The visitor sees one reused record per row.
-Status listQuery(std::string_view sql, const Search* search, const ListVisitor& visit) {
+Status listQuery(std::string_view sql, const std::function<void(sqlite::Statement&)>& bindArgs,
+                 const ListVisitor& visit) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
   auto st = locked->conn.prepare(sql);
   if (!st) return fail(st.error());
-  if (search != nullptr) {
-    st->bind(1, std::string_view(search->folded));
-    if (!search->fts.empty()) st->bind(2, std::string_view(search->fts));
-  }
+  if (bindArgs) bindArgs(*st);
   Screenshot rec;
   for (;;) {
     auto row = st->step();
@@ -122,7 +120,12 @@ Status searchQuery(const std::string& text, const ListVisitor& visit) {
   search.folded = FoldForSearch(text);
   if (search.folded.empty()) return listQuery(detail::kListQuery, nullptr, visit);
   search.fts = detail::FtsQuery(search.folded);
-  return listQuery(search.fts.empty() ? detail::kShortFilteredQuery : detail::kFilteredQuery, &search, visit);
+  return listQuery(search.fts.empty() ? detail::kShortFilteredQuery : detail::kFilteredQuery,
+                   [&search](sqlite::Statement& st) {
+                     st.bind(1, std::string_view(search.folded));
+                     if (!search.fts.empty()) st.bind(2, std::string_view(search.fts));
+                   },
+                   visit);
 }
 
 // [SECTION] Running totals and schema set-up
@@ -431,6 +434,11 @@ Result<std::vector<Screenshot>> ListFiltered(const std::string& search) {
 }
 
 Status ListEach(const std::string& search, const ListVisitor& visit) { return searchQuery(search, visit); }
+
+Status ListEachAfter(int64_t capturedMs, int64_t id, const ListVisitor& visit) {
+  return listQuery(
+      detail::kListAfterQuery, [&](sqlite::Statement& st) { st.bind(1, capturedMs).bind(2, id); }, visit);
+}
 
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
   auto locked = detail::acquire();
