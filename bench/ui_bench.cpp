@@ -423,6 +423,18 @@ void hoverFigures() {
     full = std::min(full, wallMsSince(t));
   }
   const double warmMed = warm[warm.size() / 2];
+  // The work itself in processor time, without the waits for a core that a
+  // shared machine adds to the wall-clock figures above.
+  double work = 1e9;
+  for (int i = 0; i < 10; ++i) {
+    const auto t = Clock::now();
+    auto bytes = db::LoadJPEG(60 + i * 30);
+    ui::Image small;
+    if (bytes) (void)ui::DecodeJPEGReduced(*bytes, 200, small);
+    work = std::min(work, msSince(t));
+  }
+  std::printf("hover picture work (read + 1/8 decode), processor time: %.1f ms   budget 50 ms: RATIO %.2f\n", work,
+              50 / work);
   std::printf("\nhover picture (3200x1080, %zu KB): warm median %.1f ms, worst %.1f ms; cold %s%.1f ms; cached %.3f ms\n",
               jpeg.size() / 1024, warmMed, warm.back(), cold.empty() ? "not measured " : "worst ",
               cold.empty() ? 0.0 : cold.back(), again);

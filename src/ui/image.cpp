@@ -43,7 +43,10 @@ Status decodeScaled(std::span<const uint8_t> jpeg, int minWidth, Image& out) {
   if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxPixels) {
     return fail("jpeg: ungueltige Bildgroesse " + std::to_string(w) + "x" + std::to_string(h), ErrorKind::Invalid);
   }
+  int flags = TJFLAG_STOPONWARNING;
   if (minWidth > 0) {
+    // A small picture loses nothing to the faster, less exact transforms.
+    flags |= TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
     const tjscalingfactor eighth{1, 8}, quarter{1, 4};
     const tjscalingfactor f = TJSCALED(w, eighth) >= minWidth ? eighth : quarter;
     w = TJSCALED(w, f);
@@ -52,7 +55,7 @@ Status decodeScaled(std::span<const uint8_t> jpeg, int minWidth, Image& out) {
   std::vector<uint8_t> pixels = std::move(out.rgba);
   pixels.resize(static_cast<size_t>(w) * h * 4);
   if (tjDecompress2(d.h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.data(), w, w * 4, h,
-                    TJPF_RGBA, TJFLAG_STOPONWARNING) != 0) {
+                    TJPF_RGBA, flags) != 0) {
     out.rgba = std::move(pixels);
     out.width = out.height = 0;
     return fail("jpeg: " + std::string(tjGetErrorStr2(d.h)), ErrorKind::Invalid);
