@@ -8,7 +8,7 @@
 // display (DISPLAY set) it also opens the real window: time to the first
 // frame, CPU of an idle open window, resident memory before, during and after.
 //
-//   ui_bench [rows] [list,views,memory,decode,window]   data kept in $KESTRUNE_BENCH_DATA (/var/tmp/kestrune-bench-data)
+//   ui_bench [rows] [list,views,memory,decode,hover,window]   data kept in $KESTRUNE_BENCH_DATA (/var/tmp/kestrune-bench-data)
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,9 +32,11 @@
 #include <fmt/format.h>
 
 #include "db/db.h"
+#include "db/retention.h"
 #include "ui/mainwindow.h"
 #include "ui/views/gallery.h"
 #include "ui/views/stats.h"
+#include "ui/views/thumbs.h"
 #include "ui/views/vacuum.h"
 
 namespace {
@@ -197,6 +201,31 @@ void listFigures(int rows) {
   std::printf("search keystroke:   %8.1f ms (narrow), %.1f ms worst   bare LIKE %6.1f ms   RATIO %.2f\n", search,
               worst, refSearch, refSearch / search);
   std::printf("back to full list:  %8.1f ms   full list read %6.1f ms   RATIO %.2f\n", back, best, best / back);
+  // While recording: shots are stored during the search, so the kept full
+  // list is behind the file when the search is cleared.
+  {
+    const auto sid = db::NewSession(fmt::format("bench-{}", Wall::now().time_since_epoch().count()));
+    std::vector<uint8_t> jpeg(150 * 1024, 0x5A);
+    double stale = 1e9;
+    for (int r = 0; r < 3; ++r) {
+      g.searchText = "Woche";
+      ui::applySearch(g);
+      for (int i = 0; i < 10; ++i) {
+        (void)db::Insert({.SessionID = sid.value_or(1), .CapturedAt = FromUnixMs(1793520000000 + int64_t{rows} * 13000 + r * 100000 + i * 2000),
+                          .WindowTitle = "Bericht.txt - Editor", .ProcessName = "notepad.exe", .Width = 1920,
+                          .Height = 1080, .Jpeg = jpeg});
+      }
+      g.searchText = "";
+      auto t = Clock::now();
+      ui::applySearch(g);
+      stale = std::min(stale, msSince(t));
+    }
+    std::printf("back to full list with 10 shots stored meanwhile: %6.1f ms   full list read %6.1f ms   RATIO %.2f"
+                "   (budget 100 ms: RATIO %.2f)\n",
+                stale, best, best / stale, 100 / stale);
+    // The kept data set stays as it was made.
+    (void)db::DeleteRange(1793520000000 + int64_t{rows} * 13000, 1793520000000 + int64_t{rows} * 13000 + 400000);
+  }
 
   // A playback step without the decode: the blob read and the day's shots.
   g.searchText = "";
@@ -244,15 +273,26 @@ void viewFigures(int rows) {
   // The last 30 days of the data: its newest shot is 2026-11-30.
   ui::setDate(v.fromPick, FromUnixMs(1793520000000 + int64_t{rows - 1} * 13000 - int64_t{30} * 86400000));
   ui::setDate(v.toPick, FromUnixMs(1793520000000 + int64_t{rows - 1} * 13000));
-  double preview = 1e9;
+  double preview = 1e9, previewCold = -1;
+  if (dropCaches()) {
+    db::Close();
+    dropCaches();
+    db::Open(dir);
+    auto t = Wall::now();
+    ui::runPreview(v, NowMs());
+    previewCold = wallMsSince(t);
+  }
   for (int i = 0; i < 3; ++i) {
     auto t = Clock::now();
     ui::runPreview(v, NowMs());
     preview = std::min(preview, msSince(t));
   }
+  std::printf("clean-up preview, 30 days, cold cache: %6.1f ms wall (budget 100 ms: RATIO %.2f)\n", previewCold,
+              100 / previewCold);
   const double refPreview = bare("SELECT COUNT(*), SUM(LENGTH(jpeg_data)) FROM screenshots WHERE captured_at BETWEEN 0 AND 9e15");
-  std::printf("clean-up preview, 30 days: %6.1f ms (%lld shots)   bare COUNT/SUM over all rows %6.1f ms\n", preview,
-              static_cast<long long>(v.previewCount), refPreview);
+  std::printf("clean-up preview, 30 days: %6.1f ms (%lld shots)   bare COUNT/SUM over all rows %6.1f ms   RATIO %.2f"
+              "   (budget 100 ms: RATIO %.2f)\n",
+              preview, static_cast<long long>(v.previewCount), refPreview, refPreview / preview, 100 / preview);
   sqlite3_close(conn);
   db::Close();
 }
@@ -319,6 +359,90 @@ void decodeFigures() {
               ours, bare, bare / ours);
 }
 
+// The scrub bar's hover picture: from the request to the picture being
+// ready, for shots of real JPEGs (3200 x 1080 desktops), with the file cold
+// and warm; against the 50 ms it may take and a full-size decode.
+void hoverFigures() {
+  const fs::path dir = dataDir() / "hover-real";
+  const auto jpeg = desktopJpeg();
+  if (!fs::exists(dir / "ready")) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    db::Open(dir.string());
+    const int64_t sid = db::NewSession("2026-11-01_08-00-00").value_or(1);
+    for (int i = 0; i < 600; ++i) {
+      (void)db::Insert({.SessionID = sid, .CapturedAt = FromUnixMs(1793520000000 + int64_t{i} * 13000),
+                        .WindowTitle = "Quartalsbericht Vertrieb Q3 2026 (Entwurf).docx - Word",
+                        .ProcessName = "WINWORD.EXE", .Width = 3200, .Height = 1080, .Jpeg = jpeg});
+    }
+    db::Close();
+    std::ofstream(dir / "ready") << "ok\n";
+  }
+  db::Open(dir.string());
+  std::mutex mu;
+  std::condition_variable cv;
+  int readyCount = 0;
+  ui::ThumbCache cache([&] {
+    std::lock_guard lk(mu);
+    ++readyCount;
+    cv.notify_all();
+  });
+  // The wall time until the picture of id is there.
+  auto hover = [&](int64_t id) {
+    const auto t = Wall::now();
+    int seen = 0;
+    {
+      std::lock_guard lk(mu);
+      seen = readyCount;
+    }
+    if (cache.get(id, 200)) return wallMsSince(t);
+    std::unique_lock lk(mu);
+    cv.wait(lk, [&] { return readyCount > seen; });
+    lk.unlock();
+    if (!cache.get(id, 200)) std::printf("hover: no picture for %lld\n", static_cast<long long>(id));
+    return wallMsSince(t);
+  };
+  std::vector<double> cold, warm;
+  for (int i = 0; i < 5; ++i) {
+    if (dropCaches()) {
+      db::Close();
+      dropCaches();
+      db::Open(dir.string());
+      cold.push_back(hover(100 + i * 90));
+    }
+  }
+  for (int i = 0; i < 20; ++i) warm.push_back(hover(50 + i * 25));
+  const double again = hover(50);  // from the cache
+  std::sort(cold.begin(), cold.end());
+  std::sort(warm.begin(), warm.end());
+  double full = 1e9;
+  ui::Image img;
+  for (int i = 0; i < 5; ++i) {
+    auto t = Wall::now();
+    (void)ui::DecodeJPEG(jpeg, img);
+    full = std::min(full, wallMsSince(t));
+  }
+  const double warmMed = warm[warm.size() / 2];
+  // The work itself in processor time, without the waits for a core that a
+  // shared machine adds to the wall-clock figures above.
+  double work = 1e9;
+  for (int i = 0; i < 10; ++i) {
+    const auto t = Clock::now();
+    auto bytes = db::LoadJPEG(60 + i * 30);
+    ui::Image small;
+    if (bytes) (void)ui::DecodeJPEGReduced(*bytes, 200, small);
+    work = std::min(work, msSince(t));
+  }
+  std::printf("hover picture work (read + 1/8 decode), processor time: %.1f ms   budget 50 ms: RATIO %.2f\n", work,
+              50 / work);
+  std::printf("\nhover picture (3200x1080, %zu KB): warm median %.1f ms, worst %.1f ms; cold %s%.1f ms; cached %.3f ms\n",
+              jpeg.size() / 1024, warmMed, warm.back(), cold.empty() ? "not measured " : "worst ",
+              cold.empty() ? 0.0 : cold.back(), again);
+  std::printf("  budget 50 ms: RATIO %.2f warm, %.2f cold;   full-size decode %.1f ms: RATIO %.2f\n", 50 / warmMed,
+              cold.empty() ? 0.0 : 50 / cold.back(), full, full / warmMed);
+  db::Close();
+}
+
 void windowFigures(int rows) {
   if (!std::getenv("DISPLAY")) {
     std::printf("\nwindow: not measured (no DISPLAY)\n");
@@ -377,7 +501,7 @@ void windowFigures(int rows) {
 
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
-  const std::string parts = argc > 2 ? argv[2] : "list,views,memory,decode,window";
+  const std::string parts = argc > 2 ? argv[2] : "list,views,memory,decode,hover,window";
   auto want = [&](const char* p) { return parts.find(p) != std::string::npos; };
   if (want("list")) listFigures(rows);
   if (want("views")) viewFigures(rows);
@@ -386,6 +510,7 @@ int main(int argc, char** argv) {
     memoryFigures(1000000);
   }
   if (want("decode")) decodeFigures();
+  if (want("hover")) hoverFigures();
   if (want("window")) windowFigures(rows);
   return 0;
 }

@@ -76,6 +76,9 @@ Result<std::vector<Screenshot>> ListFiltered(const std::string& search);
 // record is reused: copy what is kept.
 using ListVisitor = std::function<void(const Screenshot&)>;
 Status ListEach(const std::string& search, const ListVisitor& visit);
+// The rows of the full list that come after the shot with this capture time
+// and id, in list order: what was stored since a list was read.
+Status ListEachAfter(int64_t capturedMs, int64_t id, const ListVisitor& visit);
 // Fails with kind NoRows when no row has the id.
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id);
 // The 30 processes with the most shots after `since`, most first (equal

@@ -42,6 +42,10 @@ inline constexpr char kListSelect[] =
 
 inline constexpr auto kListQueryText = join(kListSelect, " ORDER BY s.captured_at ASC");
 inline constexpr std::string_view kListQuery = kListQueryText.view();
+// The end of the list from after a shot on: ?1 its capture time, ?2 its id.
+inline constexpr auto kListAfterQueryText =
+    join(kListSelect, " WHERE s.captured_at >= ?1 AND (s.captured_at > ?1 OR s.id > ?2)", " ORDER BY s.captured_at ASC");
+inline constexpr std::string_view kListAfterQuery = kListAfterQueryText.view();
 
 // The search: ?1 is the typed text in its search form (FoldForSearch), ?2
 // the index query FtsQuery makes of it. A shot matches by its title, its

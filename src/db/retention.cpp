@@ -8,6 +8,7 @@
 
 #include "common/file.h"
 #include "db/handle.h"
+#include "db/quarters.h"
 #include "eventlog/eventlog.h"
 
 namespace kestrune::db {
@@ -281,14 +282,22 @@ Result<int64_t> CleanupAt(TimePoint now, int days) {
 Result<RangeTotals> CountRange(int64_t fromMs, int64_t toMs) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare(fmt::format(
-      "SELECT COUNT(*), COALESCE(SUM({}), 0), COALESCE(MAX(captured_at), 0), COALESCE(MAX(id), 0)"
-      " FROM screenshots WHERE captured_at >= ? AND captured_at <= ?",
-      kRowBytes));
-  if (!st) return fail(st.error());
-  st->bind(1, fromMs).bind(2, toMs);
-  if (auto row = st->stepRow(); !row) return fail(row.error());
-  return RangeTotals{st->columnInt64(0), st->columnInt64(1), st->columnInt64(2), st->columnInt64(3)};
+  sqlite::Connection& conn = locked->conn;
+  auto counted = detail::countRange(conn, fromMs, toMs);
+  if (!counted) return fail(counted.error());
+  RangeTotals out{counted->count, counted->bytes, 0, 0};
+  if (out.Count == 0) return out;
+  // The newest id of the file: every shot of the range stored by now has
+  // one at most as high, a shot stored later a higher one.
+  auto newest = conn.cached(
+      "SELECT COALESCE((SELECT captured_at FROM screenshots WHERE captured_at >= ? AND captured_at <= ?"
+      " ORDER BY captured_at DESC LIMIT 1), 0), COALESCE((SELECT MAX(id) FROM screenshots), 0)");
+  if (!newest) return fail(newest.error());
+  (*newest)->bind(1, fromMs).bind(2, toMs);
+  if (auto row = (*newest)->stepRow(); !row) return fail(row.error());
+  out.NewestMs = (*newest)->columnInt64(0);
+  out.MaxID = (*newest)->columnInt64(1);
+  return out;
 }
 
 Result<int64_t> DeleteRange(int64_t fromMs, int64_t toMs, std::optional<int64_t> maxId, const BulkProgress& progress) {

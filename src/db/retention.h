@@ -22,7 +22,8 @@ Result<int64_t> Cleanup(int days);
 Result<int64_t> CleanupAt(TimePoint now, int days);
 
 // Count and bytes (JPEG and recognised text) of the screenshots with fromMs <= captured_at <= toMs,
-// and the newest of them (capture time and row id; 0 when there are none).
+// the newest capture time among them and the newest row id of the file then,
+// which bounds a deletion to the shots counted (both 0 when there are none).
 struct RangeTotals {
   int64_t Count = 0;
   int64_t Bytes = 0;

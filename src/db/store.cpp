@@ -17,6 +17,7 @@
 #include "common/file.h"
 #include "common/text.h"
 #include "db/handle.h"
+#include "db/quarters.h"
 #include "db/queries.h"
 #include "eventlog/eventlog.h"
 
@@ -96,15 +97,13 @@ struct Search {
 
 // Holds the connection for the whole list, so inserts wait until it is read.
 // The visitor sees one reused record per row.
-Status listQuery(std::string_view sql, const Search* search, const ListVisitor& visit) {
+Status listQuery(std::string_view sql, const std::function<void(sqlite::Statement&)>& bindArgs,
+                 const ListVisitor& visit) {
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
   auto st = locked->conn.prepare(sql);
   if (!st) return fail(st.error());
-  if (search != nullptr) {
-    st->bind(1, std::string_view(search->folded));
-    if (!search->fts.empty()) st->bind(2, std::string_view(search->fts));
-  }
+  if (bindArgs) bindArgs(*st);
   Screenshot rec;
   for (;;) {
     auto row = st->step();
@@ -121,7 +120,12 @@ Status searchQuery(const std::string& text, const ListVisitor& visit) {
   search.folded = FoldForSearch(text);
   if (search.folded.empty()) return listQuery(detail::kListQuery, nullptr, visit);
   search.fts = detail::FtsQuery(search.folded);
-  return listQuery(search.fts.empty() ? detail::kShortFilteredQuery : detail::kFilteredQuery, &search, visit);
+  return listQuery(search.fts.empty() ? detail::kShortFilteredQuery : detail::kFilteredQuery,
+                   [&search](sqlite::Statement& st) {
+                     st.bind(1, std::string_view(search.folded));
+                     if (!search.fts.empty()) st.bind(2, std::string_view(search.fts));
+                   },
+                   visit);
 }
 
 // [SECTION] Running totals and schema set-up
@@ -156,10 +160,9 @@ constexpr const char* kTotals =
     " UPDATE screenshot_totals SET bytes = bytes - LENGTH(OLD.jpeg_data) + LENGTH(NEW.jpeg_data) WHERE id = 1; END;";
 
 // Creates what is missing of the schema, the list index and the totals, in
-// one transaction; a file that has all of them is not written to at all. The
-// index and the totals are new in files written before them: building them
-// reads every row once, so that one-time wait is logged.
-Status initSchema(sqlite::Connection& conn) {
+// one transaction; a file that has all of them is not written to at all.
+// True when something was built.
+Result<bool> initSchema(sqlite::Connection& conn) {
   int64_t tables = 0, totals = 0;
   {
     // Finalized before the build: a running read would lock the table.
@@ -168,30 +171,22 @@ Status initSchema(sqlite::Connection& conn) {
         " COALESCE(SUM(name IN ('screenshot_totals', 'ss_totals_insert', 'ss_totals_delete',"
         " 'ss_totals_update')), 0) FROM sqlite_master");
     if (!present) return fail(present.error());
-    if (auto row = present->stepRow(); !row) return row;
+    if (auto row = present->stepRow(); !row) return fail(row.error());
     tables = present->columnInt64(0);
     totals = present->columnInt64(1);
   }
-  if (tables == 4 && totals == 4) return {};
-
-  const auto start = std::chrono::steady_clock::now();
+  if (tables == 4 && totals == 4) return false;
   {
     auto tx = sqlite::Transaction::begin(conn);
     if (!tx) return fail(tx.error());
-    if (auto s = conn.exec(kSchema); !s) return s;
-    if (auto s = conn.exec(detail::kListIndex); !s) return s;
+    if (auto s = conn.exec(kSchema); !s) return fail(s.error());
+    if (auto s = conn.exec(detail::kListIndex); !s) return fail(s.error());
     if (totals != 4) {
-      if (auto s = conn.exec(kTotals); !s) return s;
+      if (auto s = conn.exec(kTotals); !s) return fail(s.error());
     }
-    if (auto s = tx->commit(); !s) return s;
+    if (auto s = tx->commit(); !s) return fail(s.error());
   }
-  auto now = readTotals(conn);
-  if (!now) return fail(now.error());
-  if (now->Count > 0) {
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    eventlog::Add("Datenbank: Index und Summen ueber {} Screenshots angelegt ({:.1f} s)", now->Count, took.count());
-  }
-  return {};
+  return true;
 }
 
 // Opens the file with its settings and its schema.
@@ -203,8 +198,22 @@ Result<sqlite::Connection> openFile(const std::string& path, std::chrono::millis
   if (auto s = conn->exec(kPragmas); !s) return fail(s.error());
   if (auto s = conn->exec(kBoundedPragmas); !s) return fail(s.error());
   if (const int rc = detail::registerSearchFunctions(conn->handle()); rc != SQLITE_OK) return fail(conn->error(rc));
-  if (auto s = initSchema(*conn); !s) return fail(s.error());
+  // The index and the totals are new in files written before them: building
+  // them reads every row once, so that one-time wait is logged.
+  const auto start = std::chrono::steady_clock::now();
+  auto built = initSchema(*conn);
+  if (!built) return fail(built.error());
   if (auto s = detail::initTextSchema(*conn); !s) return fail(s.error());
+  auto builtQuarters = detail::initQuarters(*conn);
+  if (!builtQuarters) return fail(builtQuarters.error());
+  if (*built || *builtQuarters) {
+    auto now = readTotals(*conn);
+    if (!now) return fail(now.error());
+    if (now->Count > 0) {
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      eventlog::Add("Datenbank: Index und Summen ueber {} Screenshots angelegt ({:.1f} s)", now->Count, took.count());
+    }
+  }
   return conn;
 }
 
@@ -425,6 +434,11 @@ Result<std::vector<Screenshot>> ListFiltered(const std::string& search) {
 }
 
 Status ListEach(const std::string& search, const ListVisitor& visit) { return searchQuery(search, visit); }
+
+Status ListEachAfter(int64_t capturedMs, int64_t id, const ListVisitor& visit) {
+  return listQuery(
+      detail::kListAfterQuery, [&](sqlite::Statement& st) { st.bind(1, capturedMs).bind(2, id); }, visit);
+}
 
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {
   auto locked = detail::acquire();

@@ -18,6 +18,7 @@
 
 #include "common/text.h"
 #include "db/handle.h"
+#include "db/quarters.h"
 #include "db/queries.h"
 
 namespace kestrune::db {
@@ -430,12 +431,14 @@ Status DeleteAllText() {
   if (!tx) return fail(tx.error());
   // Dropped and made anew rather than emptied row by row through the
   // triggers; the freed pages are zeroed (secure_delete). Every shot waits again.
+  if (auto s = detail::dropQuarterText(conn); !s) return s;
   if (auto s = conn.exec("DROP TABLE text_fts; DROP TABLE shot_lines; DROP TABLE shot_text;"
                          " DROP TABLE text_lines; DROP TABLE text_totals;");
       !s) {
     return s;
   }
   if (auto s = conn.exec(kTextSchema); !s) return s;
+  if (auto s = detail::restoreQuarterTextTriggers(conn); !s) return s;
   if (auto s = conn.exec("INSERT OR IGNORE INTO text_pending (shot_id) SELECT id FROM screenshots"); !s) return s;
   if (auto s = tx->commit(); !s) return s;
   return detail::truncateLog(conn);

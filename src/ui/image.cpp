@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,10 @@ struct Decompressor {
 
 }  // namespace
 
-Status DecodeJPEG(std::span<const uint8_t> jpeg, Image& out) {
+namespace {
+
+// Decodes at num/denom of the full size; denom is 1 for the full size.
+Status decodeScaled(std::span<const uint8_t> jpeg, int minWidth, Image& out) {
   Decompressor d;
   if (!d.h) return fail("jpeg: " + std::string(tjGetErrorStr()));
   if (jpeg.empty()) return fail("jpeg: keine Bilddaten", ErrorKind::Invalid);
@@ -39,10 +43,19 @@ Status DecodeJPEG(std::span<const uint8_t> jpeg, Image& out) {
   if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxPixels) {
     return fail("jpeg: ungueltige Bildgroesse " + std::to_string(w) + "x" + std::to_string(h), ErrorKind::Invalid);
   }
+  int flags = TJFLAG_STOPONWARNING;
+  if (minWidth > 0) {
+    // A small picture loses nothing to the faster, less exact transforms.
+    flags |= TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
+    const tjscalingfactor eighth{1, 8}, quarter{1, 4};
+    const tjscalingfactor f = TJSCALED(w, eighth) >= minWidth ? eighth : quarter;
+    w = TJSCALED(w, f);
+    h = TJSCALED(h, f);
+  }
   std::vector<uint8_t> pixels = std::move(out.rgba);
   pixels.resize(static_cast<size_t>(w) * h * 4);
   if (tjDecompress2(d.h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.data(), w, w * 4, h,
-                    TJPF_RGBA, TJFLAG_STOPONWARNING) != 0) {
+                    TJPF_RGBA, flags) != 0) {
     out.rgba = std::move(pixels);
     out.width = out.height = 0;
     return fail("jpeg: " + std::string(tjGetErrorStr2(d.h)), ErrorKind::Invalid);
@@ -51,6 +64,14 @@ Status DecodeJPEG(std::span<const uint8_t> jpeg, Image& out) {
   out.height = h;
   out.rgba = std::move(pixels);
   return {};
+}
+
+}  // namespace
+
+Status DecodeJPEG(std::span<const uint8_t> jpeg, Image& out) { return decodeScaled(jpeg, 0, out); }
+
+Status DecodeJPEGReduced(std::span<const uint8_t> jpeg, int minWidth, Image& out) {
+  return decodeScaled(jpeg, std::max(minWidth, 1), out);
 }
 
 }  // namespace kestrune::ui

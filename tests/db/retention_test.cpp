@@ -13,7 +13,10 @@
 #include <limits>
 #include <stop_token>
 
+#include <fmt/format.h>
+
 #include "db/dbtest.h"
+#include "db/text.h"
 #include "support/tz_guard.h"
 
 namespace kestrune::db {
@@ -583,6 +586,61 @@ TEST_F(DbTest, AFailedReopenAfterCompactionFailsThePassAndTheNextUseOpensAgain) 
   insert(sid, now + 5, "danach", "p");
   EXPECT_EQ(RawDb(dbPath()).num("SELECT COUNT(*) FROM screenshots"), 2);
   EXPECT_EQ(RawDb(dbPath()).num("PRAGMA freelist_count"), 0) << "the compacted file is in place";
+}
+
+
+// The range count comes from running totals per quarter hour: it must match
+// a count over the rows after every kind of change to them, by this program
+// or by another writer of the file, for ranges that cut quarters anywhere.
+TEST_F(DbTest, RangeCountMatchesTheRowsAfterEveryChange) {
+  constexpr int64_t Q = 900000;
+  const int64_t s = session("s");
+  const std::vector<int64_t> times = {-Q - 1, -Q, -1, 0, 1, Q - 1, Q, Q + 1, 2 * Q, 5 * Q + 7, 96 * Q, 96 * Q + 1};
+  for (size_t i = 0; i < times.size(); ++i) insert(s, times[i], "", "p", std::vector<uint8_t>(100 + i));
+  for (int i = 0; i < 200; ++i) insert(s, 3 * Q + i * 41234, "", "p", std::vector<uint8_t>(50 + i % 7));
+  const std::vector<std::pair<int64_t, int64_t>> ranges = {
+      {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()},
+      {0, 0}, {-Q, -1}, {-Q - 1, Q}, {1, Q - 1}, {0, Q - 1}, {0, Q}, {Q - 1, 2 * Q},
+      {Q, 2 * Q - 1}, {3 * Q + 5, 9 * Q - 3}, {4 * Q, 96 * Q}, {10, 5}, {0, 96 * Q + 1}};
+  auto check = [&](const char* step) {
+    RawDb raw(dbPath());
+    for (const auto& [from, to] : ranges) {
+      auto counted = CountRange(from, to);
+      ASSERT_TRUE(counted) << counted.error().text();
+      const auto row = raw.rows(fmt::format(
+          "SELECT COUNT(*), COALESCE(SUM(LENGTH(jpeg_data) + COALESCE((SELECT bytes FROM shot_text"
+          " WHERE shot_id = screenshots.id), 0)), 0) FROM screenshots WHERE captured_at BETWEEN {} AND {}",
+          from, to));
+      EXPECT_EQ(counted->Count, std::stoll(row[0][0])) << step << " " << from << ".." << to;
+      EXPECT_EQ(counted->Bytes, std::stoll(row[0][1])) << step << " " << from << ".." << to;
+    }
+  };
+  check("stored");
+  for (int64_t id = 1; id <= 60; id += 3) ASSERT_TRUE(SaveText(id, {.Text = fmt::format("Zeile {}", id), .Words = {}}));
+  check("text saved");
+  ASSERT_TRUE(SaveText(4, {.Text = "eine andere, laengere Zeile", .Words = {}}));
+  check("text replaced");
+  ASSERT_TRUE(DeleteRange(3 * Q, 4 * Q + 11));
+  check("range deleted");
+  {
+    // Another writer of the file: a deletion, a moved shot, a new shot.
+    RawDb raw(dbPath());
+    raw.exec("DELETE FROM screenshots WHERE id = 7");
+    raw.exec(fmt::format("UPDATE screenshots SET captured_at = {} WHERE id = 10", 7 * Q + 3));
+    raw.exec(fmt::format("INSERT INTO screenshots (session_id, captured_at, jpeg_data) VALUES ({}, {}, zeroblob(77))",
+                         s, 2 * Q + 5));
+  }
+  check("changed by another writer");
+  ASSERT_TRUE(DeleteAllText());
+  check("text deleted");
+  ASSERT_TRUE(SaveText(13, {.Text = "neu erkannt", .Words = {}}));
+  ASSERT_TRUE(Vacuum());
+  check("compacted");
+  // A file of the earlier layout: the totals are built when it is opened.
+  Close();
+  RawDb(dbPath()).exec("DROP TABLE shot_quarters");
+  ASSERT_TRUE(Open(dir_.str()));
+  check("reopened without totals");
 }
 
 }  // namespace

@@ -181,6 +181,7 @@ void expectListIndexServesTheQueries(RawDb& raw) {
       {"List", detail::kListQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
       {"ListFiltered", detail::kFilteredQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
       {"ListFiltered, short", detail::kShortFilteredQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
+      {"ListEachAfter", detail::kListAfterQuery, "SEARCH s USING COVERING INDEX idx_ss_list (captured_at>?)"},
       {"ProcessStats", detail::kProcessStatsQuery, "SEARCH screenshots USING COVERING INDEX idx_ss_list (captured_at>?)"},
   };
   for (const auto& c : cases) {
@@ -210,6 +211,10 @@ TEST_F(DbTest, ListsAndProcessStatsReadOnlyTheCoveringIndex) {
     }
     EXPECT_EQ(ids(*all), want) << search;
   }
+  // The end of the list after a shot inside a tick: the rest of that tick, then the later ticks.
+  std::vector<int64_t> after;
+  ASSERT_TRUE(ListEachAfter(997, 14, [&](const Screenshot& s) { after.push_back(s.ID); }));
+  EXPECT_EQ(after, (std::vector<int64_t>{15, 16, 9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}));
   EXPECT_TRUE(logMessages().empty());  // a new file gets the index without a word
 }
 

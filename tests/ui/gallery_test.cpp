@@ -203,6 +203,32 @@ TEST(ScrubBar, SeeksTheNearestShotOfTheDay) {
   EXPECT_EQ(scrubPos(g, 3, 100), 100);
 }
 
+// The bar's colours: the day's programs by number of shots, equal counts by
+// name, the first five ranked, the rest together.
+TEST(ScrubBar, RanksTheDaysProgramsByShots) {
+  const TimePoint t = local(2026, 3, 2, 10, 0, 0);
+  const std::vector<std::string> procs = {"b", "a", "c", "c", "d", "e", "f", "f", "f", "g", "a", "b"};
+  galleryState g;
+  for (size_t i = 0; i < procs.size(); ++i) {
+    db::Screenshot s;
+    s.ID = static_cast<int64_t>(i) + 1;
+    s.CapturedAt = t + std::chrono::seconds(i);
+    s.ProcessName = procs[i];
+    g.entries.add(s);
+  }
+  db::Screenshot other;  // another day counts nothing
+  other.ID = 99;
+  other.CapturedAt = t + 24h;
+  other.ProcessName = "g";
+  g.entries.add(other);
+  g.idx = 0;
+  updateDayEntries(g);
+  ASSERT_EQ(g.dayEntries.size(), procs.size());
+  // f 3; a, b, c 2 each (by name); then d, e, g 1 each: d is fifth.
+  EXPECT_EQ(scrubRanks(g), (std::vector<int>{2, 1, 3, 3, 4, -1, 0, 0, 0, -1, 1, 2}));
+  EXPECT_EQ(clockText(g, 3), "10:00:03");
+}
+
 TEST(ScrubBar, NothingToSeekOnADayWithoutSpan) {
   const TimePoint t = local(2026, 3, 2, 10, 0, 0);
   const TimePoint other = local(2026, 3, 3, 10, 0, 0);
@@ -344,6 +370,45 @@ TEST_F(GalleryDb, ClearingTheSearchTakesBackTheKeptFullList) {
   g.searchText = "";
   applySearch(g);
   EXPECT_EQ(g.entries.size(), 6u) << "a shot stored during the search is in the list";
+}
+
+// What was stored during a search is taken into the kept full list: newer
+// shots are appended, and a shot of an earlier time or a deletion brings a
+// new read, so the list always equals a fresh one.
+TEST_F(GalleryDb, ClearingTheSearchTakesInWhatWasStoredMeanwhile) {
+  struct Case {
+    const char* name;
+    std::vector<std::chrono::milliseconds> stored;  // after t_
+    bool deleteOne;
+  } cases[] = {
+      {"newer shots, one of them on a new day", {48h, 48h, 48h + 1s}, false},
+      {"a shot of an earlier time", {48h, 30min}, false},
+      {"a deletion", {48h}, true},
+  };
+  for (const Case& c : cases) {
+    galleryState g = newGalleryState();
+    g.searchText = "Word";
+    applySearch(g);
+    for (const auto at : c.stored) {
+      ASSERT_TRUE(db::Insert({.SessionID = 1, .CapturedAt = t_ + at, .WindowTitle = "Neu", .ProcessName = "x",
+                              .Width = 32, .Height = 16, .Jpeg = testing::solidJpeg(32, 16, 1)}));
+    }
+    if (c.deleteOne) ASSERT_TRUE(db::DeleteRange(ToUnixMs(t_), ToUnixMs(t_)));
+    g.searchText = "";
+    applySearch(g);
+    auto fresh = LoadShots("");
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(g.entries.size(), fresh->size()) << c.name;
+    for (size_t i = 0; i < fresh->size(); ++i) {
+      EXPECT_EQ(g.entries.id(i), fresh->id(i)) << c.name << " " << i;
+      EXPECT_EQ(g.entries.title(i), fresh->title(i)) << c.name << " " << i;
+    }
+    EXPECT_EQ(g.calDayIdx, buildDayIndex(*fresh)) << c.name;
+    EXPECT_EQ(g.seen, db::Changes()) << c.name;
+    // Leaves the file as it was for the next case.
+    (void)db::DeleteRange(ToUnixMs(t_ + 3min), ToUnixMs(t_ + 23h));
+    (void)db::DeleteRange(ToUnixMs(t_ + 25h), ToUnixMs(t_ + 72h));
+  }
 }
 
 TEST_F(GalleryDb, ZoomResetsOnlyForAnotherShot) {

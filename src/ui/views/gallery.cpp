@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -142,12 +144,35 @@ void replaceList(galleryState& g, ShotList list) {
   g.calDayIdx = buildDayIndex(g.entries);
 }
 
+namespace {
+
+// Takes the shots stored since the kept full list was read into it, when
+// nothing was deleted meanwhile and they all come after its end (as shots
+// do unless the clock went back): reading only them, not the whole list
+// again, which a month of shots makes slow. False when it cannot.
+bool catchUpFullList(galleryState& g, const db::ChangeCounts& now) {
+  if (now.deleted != g.fullSeen.deleted || now.inserted < g.fullSeen.inserted) return false;
+  ShotList& list = *g.fullList;
+  const size_t before = list.size();
+  const auto& last = before > 0 ? list[before - 1] : ShotList::Shot{};
+  const int64_t lastMs = before > 0 ? last.capturedMs : std::numeric_limits<int64_t>::min();
+  std::map<DayNumber, int64_t>& days = g.fullDayIdx;
+  if (!db::ListEachAfter(lastMs, last.id, [&](const db::Screenshot& s) { list.add(s); })) return false;
+  // A shot stored with an earlier time than the list's end is not among them.
+  if (list.size() - before < now.inserted - g.fullSeen.inserted) return false;
+  for (size_t i = before; i < list.size(); ++i) days.try_emplace(list.day(i), static_cast<int64_t>(i));
+  g.fullSeen = now;
+  return true;
+}
+
+}  // namespace
+
 void applySearch(galleryState& g) {
   if (g.searchText == g.lastQuery) return;
   const bool wasFull = g.lastQuery.empty();
   g.lastQuery = g.searchText;
-  if (g.lastQuery.empty() && g.fullList && db::Changes() == g.fullSeen) {
-    // Back to the full list as it was: nothing was stored or deleted since.
+  if (g.lastQuery.empty() && g.fullList && (db::Changes() == g.fullSeen || catchUpFullList(g, db::Changes()))) {
+    // Back to the full list as it was, with what was stored since.
     g.entries = std::move(*g.fullList);
     g.calDayIdx = std::move(g.fullDayIdx);
     g.seen = g.fullSeen;
@@ -385,6 +410,34 @@ bool scrubSeek(galleryState& g, float x, float axisLen) {
   if (best < 0 || best == g.idx) return false;
   selectShot(g, best);
   return true;
+}
+
+std::vector<int> scrubRanks(const galleryState& g) {
+  std::unordered_map<uint32_t, int64_t> counts;
+  for (const int64_t k : g.dayEntries) ++counts[g.entries[static_cast<size_t>(k)].process];
+  std::vector<std::pair<int64_t, uint32_t>> order;  // count, program
+  order.reserve(counts.size());
+  for (const auto& [p, n] : counts) order.emplace_back(n, p);
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first > b.first;
+    return g.entries.name(a.second) < g.entries.name(b.second);
+  });
+  std::unordered_map<uint32_t, int> rank;
+  for (size_t i = 0; i < order.size() && i < static_cast<size_t>(kScrubPrograms); ++i) {
+    rank[order[i].second] = static_cast<int>(i);
+  }
+  std::vector<int> out;
+  out.reserve(g.dayEntries.size());
+  for (const int64_t k : g.dayEntries) {
+    const auto it = rank.find(g.entries[static_cast<size_t>(k)].process);
+    out.push_back(it == rank.end() ? -1 : it->second);
+  }
+  return out;
+}
+
+std::string clockText(const galleryState& g, int64_t k) {
+  const LocalTime t = ToLocal(g.entries.capturedAt(static_cast<size_t>(k)));
+  return fmt::format("{:02}:{:02}:{:02}", t.hour, t.minute, t.second);
 }
 
 // --- calendar --------------------------------------------------------------

@@ -147,6 +147,13 @@ int scrubPos(const galleryState& g, int64_t k, float axisLen);
 bool scrubSeek(galleryState& g, float x, float axisLen);
 // The shot scrubSeek would select, or -1.
 int64_t scrubNearest(const galleryState& g, float x, float axisLen);
+// Which program was in front over the day, for the bar's colours: per shot
+// of dayEntries the rank of its program among the day's programs by number
+// of shots (equal counts by name), or -1 beyond the first kScrubPrograms.
+inline constexpr int kScrubPrograms = 5;
+std::vector<int> scrubRanks(const galleryState& g);
+// "HH:MM:SS" of a shot's capture time.
+std::string clockText(const galleryState& g, int64_t k);
 
 // --- calendar --------------------------------------------------------------
 

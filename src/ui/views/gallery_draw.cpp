@@ -7,13 +7,19 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "state/state.h"
 #include "ui/fonts.h"
+#include "ui/mainwindow.h"
 #include "ui/trace.h"
 #include "ui/views/gallery_view.h"
+#include "ui/views/stats.h"
 
 namespace kestrune::ui {
 
@@ -21,7 +27,9 @@ namespace {
 
 constexpr Color kScrubBack = rgba(0x1E1E1EFF);
 constexpr Color kMarkCurrent = rgba(0xDC4646FF);
-constexpr Color kMark = rgba(0x466EAAC8);
+// Shots of the programs beyond the day's first five.
+constexpr Color kOtherProgram = rgba(0x7D7D7DFF);
+constexpr Color kTipBack = rgba(0x1E1E1EE6);
 constexpr Color kCellShown = rgba(0xC83C3CFF);
 constexpr Color kCellToday = rgba(0x326432FF);
 constexpr Color kCellShots = rgba(0x28468CC8);
@@ -113,7 +121,7 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
     } else {
       drawZoomedImage(f, g, gv, main[1]);
     }
-    drawScrubbar(f, g, main[2]);
+    drawScrubbar(f, g, gv, main[2]);
   }
   drawCalendar(f, g, mid[1]);
 
@@ -189,7 +197,91 @@ void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area
 
 // [SECTION] The scrub bar
 
-void drawScrubbar(Frame& f, galleryState& g, const Box& b) {
+namespace {
+
+// The day as bands of the program in front: each shot's colour runs to the
+// next shot, unless the gap to it is longer than a shot counts for.
+void drawBands(Frame& f, const galleryState& g, const Box& b, float axis) {
+  const std::vector<int> ranks = scrubRanks(g);
+  const int64_t capMs = gapCap(state::Config().IdleTimeoutMinutes).count();
+  const size_t n = g.dayEntries.size();
+  struct Run {
+    int x0, x1, rank;
+    size_t first;
+  };
+  std::optional<Run> run;
+  auto flush = [&] {
+    if (!run) return;
+    const Box band{b.x + 4 + static_cast<float>(run->x0), b.y + 2,
+                   static_cast<float>(std::max(run->x1 - run->x0, 2)), b.h - 4};
+    fill(f, band, run->rank >= 0 ? barColor(static_cast<size_t>(run->rank)) : kOtherProgram);
+    Trace("band", g.entries.process(static_cast<size_t>(g.dayEntries[run->first])), band);
+  };
+  for (size_t j = 0; j < n; ++j) {
+    const int64_t k = g.dayEntries[j];
+    const int x0 = scrubPos(g, k, axis);
+    if (x0 < 0) return;  // the day has no span
+    int x1 = x0 + 2;
+    if (j + 1 < n) {
+      const int64_t next = g.dayEntries[j + 1];
+      const int64_t gap = g.entries[static_cast<size_t>(next)].capturedMs - g.entries[static_cast<size_t>(k)].capturedMs;
+      if (gap <= capMs) x1 = std::max(x0 + 1, scrubPos(g, next, axis));
+    }
+    if (run && run->rank == ranks[j] && x0 <= run->x1) {
+      run->x1 = std::max(run->x1, x1);
+    } else {
+      flush();
+      run = Run{x0, x1, ranks[j], j};
+    }
+  }
+  flush();
+}
+
+// The picture and time of the shot nearest to the pointer, above the bar.
+// The picture is decoded beside the UI thread; until it is there, the time
+// stands alone.
+void drawHover(Frame& f, galleryState& g, galleryView& gv, const Box& b, float px, int64_t k) {
+  if (!gv.thumbs) gv.thumbs = std::make_unique<ThumbCache>(Invalidate);
+  if (g.seen.deleted != gv.thumbsDeleted) {
+    gv.thumbs->clear();  // a deleted shot's id may come again
+    gv.thumbsDeleted = g.seen.deleted;
+    gv.thumbTexId = 0;
+  }
+  const std::string label = clockText(g, k);
+  const int64_t id = g.entries.id(static_cast<size_t>(k));
+  const float picW = std::round(f.dp(200));
+  const auto pic = gv.thumbs->get(id, static_cast<int>(picW));
+  float picH = 0;
+  if (pic && pic->width > 0) {
+    if (gv.thumbTexId != id) {
+      gv.thumbTex.upload(*pic);
+      gv.thumbTexId = id;
+    }
+    picH = std::round(picW * static_cast<float>(pic->height) / static_cast<float>(pic->width));
+  }
+  const float pad = f.dp(4);
+  const float labelH = lineHeight(f, TextSize::Small);
+  const float tw = std::max(textWidth(f, TextSize::Small, label) + f.dp(12), picH > 0 ? picW + 2 * pad : 0);
+  const float th = labelH + f.dp(8) + (picH > 0 ? picH + pad : 0);
+  const float x = std::clamp(b.x + px - tw / 2, b.x, std::max(b.x, b.right() - tw));
+  const Box tip{x, b.y - th - f.dp(4), tw, th};
+  ImDrawList* fg = ImGui::GetForegroundDrawList();
+  fg->AddRectFilled(v(tip.x, tip.y), v(tip.right(), tip.bottom()), packed(kTipBack), f.dp(4));
+  if (picH > 0 && gv.thumbTex.handle() != nullptr) {
+    const Box picBox{tip.x + (tw - picW) / 2, tip.y + pad, picW, picH};
+    fg->AddImage(gv.thumbTex.handle(), v(picBox.x, picBox.y), v(picBox.right(), picBox.bottom()));
+    Trace("thumb", label, picBox);
+  }
+  ImFont* font = f.theme->small;
+  const float labelW = textWidth(f, TextSize::Small, label);
+  fg->AddText(font, font->FontSize, v(tip.x + (tw - labelW) / 2, tip.bottom() - labelH - f.dp(4)),
+              packed(palette::light), label.c_str());
+  Trace("hovertime", label, tip);
+}
+
+}  // namespace
+
+void drawScrubbar(Frame& f, galleryState& g, galleryView& gv, const Box& b) {
   const float axis = b.w - 8;
   pointerArea("##scrub", b);
   Trace("scrub", "scrub", b);
@@ -199,38 +291,27 @@ void drawScrubbar(Frame& f, galleryState& g, const Box& b) {
 
   fill(f, b, kScrubBack);
   if (g.dayEntries.size() >= 2 && !g.entries.empty()) {
-    for (int64_t k : g.dayEntries) {
-      const int x = scrubPos(g, k, axis);
-      if (x < 0) break;  // the day has no span
-      const float mx = b.x + static_cast<float>(x);
-      f.draw->AddRectFilled(v(mx + 4, b.y + 2), v(mx + 6, b.bottom() - 2), packed(kMark));
-    }
-    // The shown shot last and wider, edged in white: on a busy day the
-    // marks after it would paint over a mark of their own width.
+    drawBands(f, g, b, axis);
+    // The shown shot last and wider, edged in white, with its time beside
+    // it on the bar's own dark ground.
     if (const int x = scrubPos(g, g.idx, axis); x >= 0) {
       const float mx = b.x + static_cast<float>(x) + 5;
       const float half = std::max(f.dp(2), 2.0f);
       f.draw->AddRectFilled(v(mx - half - 1, b.y), v(mx + half + 1, b.bottom()), packed(palette::background));
       f.draw->AddRectFilled(v(mx - half, b.y + 1), v(mx + half, b.bottom() - 1), packed(kMarkCurrent));
       Trace("playhead", "playhead", {mx - half, b.y, 2 * half, b.h});
+      const std::string label = clockText(g, g.idx);
+      const float lw = textWidth(f, TextSize::Small, label) + f.dp(8);
+      float lx = mx + half + 1;
+      if (lx + lw > b.right()) lx = mx - half - 1 - lw;
+      const Box tag{std::max(lx, b.x), b.y + 1, lw, b.h - 2};
+      fill(f, tag, kScrubBack);
+      textCentered(f, TextSize::Small, palette::light, tag, label);
+      Trace("playtime", label, tag);
     }
   }
-  // Beyond the marks: the capture time of the shot under the pointer.
   if (hovered || ImGui::IsItemActive()) {
-    const int64_t k = scrubNearest(g, px, axis);
-    if (k >= 0) {
-      const LocalTime t = ToLocal(g.entries.capturedAt(static_cast<size_t>(k)));
-      const std::string label = fmt::format("{:02}:{:02}:{:02}", t.hour, t.minute, t.second);
-      const float tw = textWidth(f, TextSize::Small, label) + f.dp(12);
-      const float th = lineHeight(f, TextSize::Small) + f.dp(8);
-      const float x = std::clamp(b.x + px - tw / 2, b.x, b.right() - tw);
-      const Box tip{x, b.y - th - f.dp(4), tw, th};
-      ImDrawList* fg = ImGui::GetForegroundDrawList();
-      fg->AddRectFilled(v(tip.x, tip.y), v(tip.right(), tip.bottom()), packed(rgba(0x1E1E1EE6)), f.dp(4));
-      ImFont* font = f.theme->small;
-      fg->AddText(font, font->FontSize, v(tip.x + f.dp(6), tip.y + f.dp(4)), packed(palette::light),
-                  label.c_str());
-    }
+    if (const int64_t k = scrubNearest(g, px, axis); k >= 0) drawHover(f, g, gv, b, px, k);
   }
 }
 

@@ -44,6 +44,8 @@ class ShotList {
   std::string_view title(size_t i) const;
   const std::string& session(size_t i) const { return names_[shots_[i].session]; }
   const std::string& process(size_t i) const { return names_[shots_[i].process]; }
+  // A session or program name by its index in Shot.
+  const std::string& name(uint32_t n) const { return names_[n]; }
   // False when the local dates ever step backwards (a clock change at
   // midnight); then a day's shots need not be adjacent.
   bool daysAscending() const { return daysAscending_; }
