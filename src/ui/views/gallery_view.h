@@ -13,6 +13,7 @@ struct galleryView {
   Texture tex;
   uint64_t texVersion = 0;
   std::string editBuf;  // the search editor's buffer
+  bool focusSearch = false;  // Ctrl+F: the editor takes the keyboard when next laid out
 };
 
 void drawGallery(Frame& f, galleryState& g, galleryView& v, const Box& area);
