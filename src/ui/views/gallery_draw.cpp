@@ -120,6 +120,19 @@ void saveShown(galleryState& g) {
   setNotice(g, "Gespeichert: " + *path, false);
 }
 
+// Whether the control row's two groups (stepping and playback; the shown
+// shot and the list) need two rows at this width: large text scales on small
+// screens leave less than the minimum size in dp. Decided on the widest
+// labels, so that a click on " + " never moves the buttons.
+bool controlsWrap(const Frame& f, float width) {
+  const float left = buttonWidth(f, "  <  ") + f.dp(6) + buttonWidth(f, "  Pause  ") + f.dp(6) +
+                     buttonWidth(f, "  >  ") + f.dp(20) + buttonWidth(f, " - ") + f.dp(4) +
+                     textWidth(f, TextSize::Small, "10.1 fps") + f.dp(8) + f.dp(4) + buttonWidth(f, " + ");
+  const float right = buttonWidth(f, "Jetzt") + f.dp(6) + buttonWidth(f, "Kopieren") + f.dp(6) +
+                      buttonWidth(f, "Speichern...") + f.dp(6) + buttonWidth(f, "Aktualisieren");
+  return width - f.dp(24) < left + f.dp(20) + right;
+}
+
 // The outcome of the last copy or save while its shot is shown.
 std::string noticeFor(const galleryState& g) {
   if (g.notice.empty() || g.entries.empty() || g.idx < 0 || g.idx >= static_cast<int64_t>(g.entries.size())) return "";
@@ -137,7 +150,8 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
 
   const float ls = lineHeight(f, TextSize::Small);
   const float searchH = f.dp(6) + std::max(ls, editorHeight(f)) + f.dp(4);
-  const float controlH = f.dp(8) + buttonHeight(f) + f.dp(10);
+  const bool wrap = controlsWrap(f, area.w);
+  const float controlH = f.dp(8) + buttonHeight(f) + f.dp(10) + (wrap ? buttonHeight(f) + f.dp(6) : 0);
   const auto parts = column(area, {rigid(searchH), flexed(), rigid(controlH)});
 
   // Search row.
@@ -187,16 +201,19 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
   // Control row.
   {
     const Box in = inset(parts[2], f.dp(8), f.dp(12), f.dp(10), f.dp(12));
+    const float bh = buttonHeight(f);
+    const Box top{in.x, in.y, in.w, bh};
+    const Box bottom = wrap ? Box{in.x, in.y + bh + f.dp(6), in.w, bh} : top;
     const char* playLabel = g.playing ? "  Pause  " : "  Play  ";
     const std::string fps = fpsText(g.playSpeed);
     const float fpsW = textWidth(f, TextSize::Small, fps) + f.dp(8);
-    const auto c = row(in, {rigid(buttonWidth(f, "  <  ")), rigid(f.dp(6)), rigid(buttonWidth(f, playLabel)),
-                            rigid(f.dp(6)), rigid(buttonWidth(f, "  >  ")), rigid(f.dp(20)),
-                            rigid(buttonWidth(f, " - ")), rigid(f.dp(4)), rigid(fpsW), rigid(f.dp(4)),
-                            rigid(buttonWidth(f, " + ")), flexed(), rigid(buttonWidth(f, "Jetzt")), rigid(f.dp(6)),
-                            rigid(buttonWidth(f, "Kopieren")), rigid(f.dp(6)), rigid(buttonWidth(f, "Speichern...")),
-                            rigid(f.dp(6)), rigid(buttonWidth(f, "Aktualisieren"))});
-    const float bh = buttonHeight(f);
+    const auto c = row(top, {rigid(buttonWidth(f, "  <  ")), rigid(f.dp(6)), rigid(buttonWidth(f, playLabel)),
+                             rigid(f.dp(6)), rigid(buttonWidth(f, "  >  ")), rigid(f.dp(20)),
+                             rigid(buttonWidth(f, " - ")), rigid(f.dp(4)), rigid(fpsW), rigid(f.dp(4)),
+                             rigid(buttonWidth(f, " + ")), flexed()});
+    const auto r = row(bottom, {flexed(), rigid(buttonWidth(f, "Jetzt")), rigid(f.dp(6)),
+                                rigid(buttonWidth(f, "Kopieren")), rigid(f.dp(6)), rigid(buttonWidth(f, "Speichern...")),
+                                rigid(f.dp(6)), rigid(buttonWidth(f, "Aktualisieren"))});
     if (button(f, "  <  ", middle(c[0], bh))) stepBy(g, -1);
     // One identity for both labels, so the focus stays on the button.
     if (buttonAs(f, "play", playLabel, middle(c[2], bh))) togglePlay(g, f.now);
@@ -204,10 +221,10 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
     if (button(f, " - ", middle(c[6], bh))) g.playSpeed = slowerSpeed(g.playSpeed);
     textCentered(f, TextSize::Small, palette::dimOnWhite, c[8], fps);
     if (button(f, " + ", middle(c[10], bh))) g.playSpeed = fasterSpeed(g.playSpeed);
-    if (button(f, "Jetzt", middle(c[12], bh))) showNewest(g);
-    if (button(f, "Kopieren", middle(c[14], bh))) copyShown(g);
-    if (button(f, "Speichern...", middle(c[16], bh))) saveShown(g);
-    if (button(f, "Aktualisieren", middle(c[18], bh))) refresh(g);
+    if (button(f, "Jetzt", r[1])) showNewest(g);
+    if (button(f, "Kopieren", r[3])) copyShown(g);
+    if (button(f, "Speichern...", r[5])) saveShown(g);
+    if (button(f, "Aktualisieren", r[7])) refresh(g);
   }
 }
 
