@@ -101,7 +101,8 @@ struct Loop {
   Theme theme;
   Frame frame;
   bool inputSeen = false;   // an input event arrived since the last frame
-  bool closeAsked = false;  // the user closed the window; not yet let go
+  bool askOnClose = false;  // the shown form holds unsaved edits
+  bool closeAsked = false;  // the user closed the window then; not yet let go
   bool rescale = false;     // the content scale changed
   float scale = 1;
 };
@@ -124,8 +125,9 @@ void installCallbacks(GLFWwindow* w) {
   glfwSetWindowRefreshCallback(w, [](GLFWwindow*) { markInput(); });
   // Closing is asked first where a form holds unsaved edits: the loop decides.
   glfwSetWindowCloseCallback(w, [](GLFWwindow* win) {
+    if (loop == nullptr || !loop->askOnClose) return;
     glfwSetWindowShouldClose(win, GLFW_FALSE);
-    if (loop) loop->closeAsked = true;
+    loop->closeAsked = true;
     markInput();
   });
   glfwSetWindowContentScaleCallback(w, [](GLFWwindow*, float x, float) {
@@ -545,6 +547,7 @@ void runMainWindow(View view) {
     }
     followDatabase(*st);
     renderFrame(lp, *st);
+    lp.askOnClose = editedForm(*st) != nullptr;
   }
 
   db::SetChangeHook({});
