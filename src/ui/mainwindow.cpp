@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "common/chan.h"
 #include "eventlog/eventlog.h"
@@ -85,6 +86,14 @@ struct mainWindowState {
   vacuumState vacuum;
   privacyState privacy;
   logPanelState logs;
+  // Where the user went while a form held unsaved edits: another view, or
+  // the window closed; taken once the form's question lets go.
+  struct Leaving {
+    bool close = false;
+    View view = View::Gallery;
+  };
+  std::optional<Leaving> leaving;
+  bool closeNow = false;  // the question let the window close
 };
 
 struct Loop {
@@ -92,6 +101,8 @@ struct Loop {
   Theme theme;
   Frame frame;
   bool inputSeen = false;   // an input event arrived since the last frame
+  bool askOnClose = false;  // the shown form holds unsaved edits
+  bool closeAsked = false;  // the user closed the window then; not yet let go
   bool rescale = false;     // the content scale changed
   float scale = 1;
 };
@@ -112,6 +123,13 @@ void installCallbacks(GLFWwindow* w) {
   glfwSetWindowFocusCallback(w, [](GLFWwindow*, int) { markInput(); });
   glfwSetFramebufferSizeCallback(w, [](GLFWwindow*, int, int) { markInput(); });
   glfwSetWindowRefreshCallback(w, [](GLFWwindow*) { markInput(); });
+  // Closing is asked first where a form holds unsaved edits: the loop decides.
+  glfwSetWindowCloseCallback(w, [](GLFWwindow* win) {
+    if (loop == nullptr || !loop->askOnClose) return;
+    glfwSetWindowShouldClose(win, GLFW_FALSE);
+    loop->closeAsked = true;
+    markInput();
+  });
   glfwSetWindowContentScaleCallback(w, [](GLFWwindow*, float x, float) {
     if (loop && x > 0 && x != loop->scale) {
       loop->scale = x;
@@ -135,6 +153,54 @@ constexpr NavItem kNav[] = {{"Galerie", View::Gallery},
                             {"Aufraeumen", View::Cleanup},
                             {"Datenschutz", View::Privacy},
                             {"Logs", View::Logs}};
+
+// The question of the shown form when it holds unsaved edits, else none.
+LeaveQuestion* editedForm(mainWindowState& st) {
+  if (st.activeView == View::Settings && settingsChanged(st.settings)) return &st.settings.leave;
+  if (st.activeView == View::Privacy && privacyChanged(st.privacy)) return &st.privacy.leave;
+  return nullptr;
+}
+
+void showView(mainWindowState& st, View view) {
+  st.activeView = view;
+  // These entries start their views afresh; a tray request does not.
+  if (view == View::Settings) st.settings = newSettingsState();
+  if (view == View::Cleanup) loadTotals(st.vacuum);
+  if (view == View::Privacy) st.privacy = newPrivacyState();
+}
+
+// Leaving a form with unsaved edits asks first; the answer decides.
+void requestLeave(mainWindowState& st, mainWindowState::Leaving to) {
+  if (LeaveQuestion* q = editedForm(st)) {
+    q->open = true;
+    st.leaving = to;
+    return;
+  }
+  if (to.close) {
+    st.closeNow = true;
+  } else {
+    showView(st, to.view);
+  }
+}
+
+// The shown form was left ("Abbrechen", or the question answered so): to
+// where the user was going, else to the gallery.
+void formLeft(mainWindowState& st) {
+  const auto to = std::exchange(st.leaving, std::nullopt);
+  if (!to) {
+    st.activeView = View::Gallery;
+  } else if (to->close) {
+    st.closeNow = true;
+  } else {
+    showView(st, to->view);
+  }
+}
+
+// A question answered with "Abbrechen", or left by a tray request: the
+// user stays where the form is.
+void dropLeaving(mainWindowState& st) {
+  if (st.leaving && !st.settings.leave.open && !st.privacy.leave.open) st.leaving.reset();
+}
 
 void drawRecordControl(Frame& f, const Box& b) {
   const bool paused = state::IsPaused();
@@ -175,13 +241,7 @@ void drawSidebar(Frame& f, mainWindowState& st, const Box& b) {
       fill(f, e, palette::activeEntry);
       fill(f, {e.x, e.y, f.dp(3), e.h}, palette::accent);
     }
-    if (clickable(f, item.label, e)) {
-      st.activeView = item.view;
-      // These two entries start their views afresh; a tray request does not.
-      if (item.view == View::Settings) st.settings = newSettingsState();
-      if (item.view == View::Cleanup) loadTotals(st.vacuum);
-      if (item.view == View::Privacy) st.privacy = newPrivacyState();
-    }
+    if (clickable(f, item.label, e)) requestLeave(st, {.close = false, .view = item.view});
     textLeft(f, TextSize::Base, active ? palette::entryActive : palette::entryInactive,
              inset(e, 0, f.dp(8), 0, f.dp(18)), item.label);
   }
@@ -202,7 +262,7 @@ void drawMainWindow(Frame& f, mainWindowState& st, float w, float h) {
       drawStats(f, st.stats, parts[2]);
       break;
     case View::Settings:
-      drawSettingsForm(f, st.settings, parts[2], [&st] { st.activeView = View::Gallery; });
+      drawSettingsForm(f, st.settings, parts[2], [&st] { formLeft(st); });
       break;
     case View::Logs:
       drawLogPanel(f, st.logs, parts[2]);
@@ -211,9 +271,10 @@ void drawMainWindow(Frame& f, mainWindowState& st, float w, float h) {
       drawVacuumPanel(f, st.vacuum, parts[2]);
       break;
     case View::Privacy:
-      drawPrivacyForm(f, st.privacy, parts[2], [&st] { st.activeView = View::Gallery; });
+      drawPrivacyForm(f, st.privacy, parts[2], [&st] { formLeft(st); });
       break;
   }
+  dropLeaving(st);
 }
 
 // What the desktop handed the toolkit for this frame, as the toolkit's own
@@ -257,6 +318,7 @@ bool renderFrame(Loop& lp, mainWindowState& st) {
   f.draw = ImGui::GetWindowDrawList();
   f.now = SteadyClock::now();
   f.animating = false;
+  f.wakeAt.reset();
   drawMainWindow(f, st, io.DisplaySize.x, io.DisplaySize.y);
   endWidgets(f);
   ImGui::End();
@@ -302,6 +364,10 @@ void followDatabase(mainWindowState& st) {
 // a running ripple, new shots the views wait to take in, or until an event.
 double waitSeconds(const mainWindowState& st, const Frame& f) {
   if (f.animating) return 1.0 / 60;
+  if (f.wakeAt) {
+    const auto left = *f.wakeAt - SteadyClock::now();
+    return std::max(0.0, std::chrono::duration<double>(left).count()) + 0.001;
+  }
   if (auto due = followDue(st.gallery, SteadyClock::now(), followInterval())) {
     return std::chrono::duration<double>(*due).count() + 0.001;
   }
@@ -444,7 +510,7 @@ void runMainWindow(View view) {
 
   int extraFrames = 2;
   // A window destroyed or a connection lost from outside is a closed window.
-  while (!glfwWindowShouldClose(window) && !watch->Gone()) {
+  while (!glfwWindowShouldClose(window) && !st->closeNow && !watch->Gone()) {
     bool wanted = extraFrames > 0;
     if (wanted) {
       glfwPollEvents();
@@ -454,7 +520,8 @@ void runMainWindow(View view) {
     } else {
       glfwWaitEventsTimeout(kLongestWait);
     }
-    if (glfwWindowShouldClose(window) || watch->Gone()) break;
+    if (std::exchange(lp.closeAsked, false)) requestLeave(*st, {.close = true});
+    if (st->closeNow || glfwWindowShouldClose(window) || watch->Gone()) break;
     // A wait that only ran out draws nothing.
     wanted = redrawWanted.exchange(false) || lp.inputSeen || wanted;
     if (raiseWanted.exchange(false)) {
@@ -465,6 +532,9 @@ void runMainWindow(View view) {
     }
     if (auto v = viewCh().tryRecv()) {
       st->activeView = *v;
+      // A question left open stays unanswered: the edits stay in the form.
+      st->settings.leave.open = st->privacy.leave.open = false;
+      st->leaving.reset();
       wanted = true;
     }
     if (!wanted) continue;
@@ -477,6 +547,7 @@ void runMainWindow(View view) {
     }
     followDatabase(*st);
     renderFrame(lp, *st);
+    lp.askOnClose = editedForm(*st) != nullptr;
   }
 
   db::SetChangeHook({});

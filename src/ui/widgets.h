@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,14 @@ struct Frame {
   ImDrawList* draw = nullptr;
   std::chrono::steady_clock::time_point now;
   bool animating = false;  // a ripple still runs: draw again soon
+  // A frame wanted at this time (a message that goes away), the earliest
+  // asked for.
+  std::optional<std::chrono::steady_clock::time_point> wakeAt;
 
   float dp(float v) const { return theme->dp(v); }
+  void wakeBy(std::chrono::steady_clock::time_point t) {
+    if (!wakeAt || t < *wakeAt) wakeAt = t;
+  }
 };
 
 // Widget identities are their labels plus a salt where labels repeat.

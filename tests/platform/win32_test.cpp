@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/clipboard.h"
 #include "platform/convert.h"
 #include "platform/desktop.h"
 #include "platform/hotkey.h"
@@ -237,6 +239,37 @@ void channels() {
         "waitAny and tryRecv with a signal waiting");
 }
 
+// A picture on the clipboard reads back as the bitmap it was: 24 bits,
+// bottom-up, each row padded to four bytes.
+void clipboardImage() {
+  // Two rows of three pixels: red green blue, then white grey black.
+  const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                     255, 255, 255, 255, 128, 128, 128, 255, 0, 0, 0, 255};
+  check(kp::SetClipboardImage(rgba, 3, 2).has_value(), "SetClipboardImage");
+  check(IsClipboardFormatAvailable(CF_DIB) != 0, "CF_DIB on the clipboard");
+  if (!OpenClipboard(nullptr)) {
+    check(false, "OpenClipboard");
+    return;
+  }
+  if (HANDLE h = GetClipboardData(CF_DIB)) {
+    const auto* base = static_cast<const uint8_t*>(GlobalLock(h));
+    BITMAPINFOHEADER bi{};
+    std::memcpy(&bi, base, sizeof bi);
+    checkEq(bi.biWidth, 3L, "width");
+    checkEq(bi.biHeight, 2L, "height");
+    checkEq(static_cast<int>(bi.biBitCount), 24, "bits a pixel");
+    const uint8_t* bits = base + bi.biSize;
+    // The first row stored is the lower one: white, grey, black (BGR).
+    checkEq(static_cast<int>(bits[3]), 128, "grey, blue part");
+    checkEq(static_cast<int>(bits[12 + 0]), 0, "red, blue part");
+    checkEq(static_cast<int>(bits[12 + 2]), 255, "red, red part");
+    GlobalUnlock(h);
+  } else {
+    check(false, "GetClipboardData(CF_DIB)");
+  }
+  CloseClipboard();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,6 +282,7 @@ int main(int argc, char** argv) {
   }
 
   channels();
+  clipboardImage();
   singleInstance();
   auto desktop = kp::NewDesktop();
   HWND w = makeWindow();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "db/retention.h"
 #include "support/tz_guard.h"
@@ -502,6 +505,112 @@ TEST_F(GalleryDb, CalendarDayClickSelectsTheEarliestShot) {
   calDayClick(g, 2);
   EXPECT_EQ(g.entries.title(static_cast<size_t>(g.idx)), "Posteingang - Mail");
   EXPECT_EQ(g.calDayIdx.size(), 1u) << "only days with matches";
+}
+
+// The keyboard's jumps over three days (the middle one without shots) and
+// runs of programs: a a b b a | c c | - | a.
+TEST(GalleryKeys, JumpsToDayEndsProgramChangesDaysAndTheNewest) {
+  const TimePoint d1 = local(2026, 3, 31, 9, 0, 0), d2 = local(2026, 4, 1, 9, 0, 0), d3 = local(2026, 4, 3, 9, 0, 0);
+  const std::vector<std::pair<TimePoint, const char*>> rows = {
+      {d1, "a"}, {d1 + 1s, "a"}, {d1 + 2s, "b"}, {d1 + 3s, "b"}, {d1 + 4s, "a"}, {d2, "c"}, {d2 + 1s, "c"}, {d3, "a"}};
+  auto at = [&](int64_t idx) {
+    galleryState g;
+    int64_t id = 1;
+    for (const auto& [t, process] : rows) {
+      db::Screenshot s;
+      s.ID = id++;
+      s.SessionName = "s";
+      s.ProcessName = process;
+      s.CapturedAt = t;
+      g.entries.add(s);
+    }
+    g.calDayIdx = buildDayIndex(g.entries);
+    g.idx = idx;
+    updateDayEntries(g);
+    return g;
+  };
+  struct Case {
+    const char* key;
+    void (*act)(galleryState&);
+    int64_t from, want;
+  } cases[] = {
+      {"Home", firstOfDay, 3, 0},
+      {"End", lastOfDay, 1, 4},
+      {"End on the last day", lastOfDay, 7, 7},
+      {"Alt+Left inside a run", [](galleryState& g) { programChange(g, -1); }, 3, 2},
+      {"Alt+Left at a run's start", [](galleryState& g) { programChange(g, -1); }, 2, 0},
+      {"Alt+Left at the start", [](galleryState& g) { programChange(g, -1); }, 0, 0},
+      {"Alt+Left across days", [](galleryState& g) { programChange(g, -1); }, 6, 5},
+      {"Alt+Right", [](galleryState& g) { programChange(g, 1); }, 0, 2},
+      {"Alt+Right inside a run", [](galleryState& g) { programChange(g, 1); }, 2, 4},
+      {"Alt+Right to the next day's program", [](galleryState& g) { programChange(g, 1); }, 4, 5},
+      {"Alt+Right at the end", [](galleryState& g) { programChange(g, 1); }, 7, 7},
+      {"PageDown", [](galleryState& g) { stepDay(g, 1); }, 3, 5},
+      {"PageDown over a day without shots", [](galleryState& g) { stepDay(g, 1); }, 6, 7},
+      {"PageDown on the last day", [](galleryState& g) { stepDay(g, 1); }, 7, 7},
+      {"PageUp", [](galleryState& g) { stepDay(g, -1); }, 7, 5},
+      {"PageUp to the day's first shot", [](galleryState& g) { stepDay(g, -1); }, 6, 0},
+      {"PageUp on the first day", [](galleryState& g) { stepDay(g, -1); }, 2, 2},
+      {"N", showNewest, 1, 7},
+  };
+  for (const Case& c : cases) {
+    galleryState g = at(c.from);
+    c.act(g);
+    EXPECT_EQ(g.idx, c.want) << c.key << " from " << c.from;
+    EXPECT_EQ(g.dayEntries.empty(), false) << c.key;
+  }
+  // A day step shows the new day's month in the calendar.
+  galleryState g = at(3);
+  g.calYear = 2026;
+  g.calMonth = 3;
+  stepDay(g, 1);
+  EXPECT_EQ(g.calMonth, 4);
+  galleryState empty;
+  firstOfDay(empty);
+  programChange(empty, 1);
+  stepDay(empty, -1);
+  showNewest(empty);
+  EXPECT_EQ(empty.idx, 0);
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(GallerySave, FileNamesFromTheCaptureTime) {
+  const TimePoint t = local(2026, 12, 17, 14, 3, 22) + 250ms;
+  EXPECT_EQ(shotFileName(t, 1), "kestrune-2026-12-17_14-03-22.jpg");
+  EXPECT_EQ(shotFileName(t, 2), "kestrune-2026-12-17_14-03-22-2.jpg");
+  EXPECT_EQ(shotFileName(local(2026, 1, 2, 3, 4, 5), 11), "kestrune-2026-01-02_03-04-05-11.jpg");
+}
+
+// The stored bytes, unchanged, in a private file; a second save of the same
+// shot takes the next free name, never over the first.
+TEST_F(GalleryDb, SavingTheShownShotWritesItsJpegUnderAFreeName) {
+  galleryState g = newGalleryState();
+  stepBy(g, -1);  // 3 March 09:00
+  const std::string out = dir_.str() + "/saved";
+  auto first = saveShownShot(g, out);
+  ASSERT_TRUE(first) << first.error().text();
+  EXPECT_EQ(*first, std::filesystem::absolute(out + "/kestrune-2026-03-03_09-00-00.jpg").lexically_normal().string());
+  auto stored = db::LoadJPEG(g.entries.id(static_cast<size_t>(g.idx)));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(contents(*first), std::string(stored->begin(), stored->end()));
+  EXPECT_EQ(std::filesystem::status(*first).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto second = saveShownShot(g, out);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(std::filesystem::path(*second).filename(), "kestrune-2026-03-03_09-00-00-2.jpg");
+  EXPECT_EQ(contents(*first), contents(*second));
+
+  // A shot deleted meanwhile says so and writes nothing.
+  ASSERT_TRUE(db::DeleteRange(0, INT64_MAX));
+  stepBy(g, -1);
+  auto gone = saveShownShot(g, out);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().text(), kShotGone);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(GalleryHits, WordMatchesAPartOfTheSearch) {

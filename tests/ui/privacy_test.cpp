@@ -177,7 +177,9 @@ TEST_F(PrivacyTest, ALimitThatDeletesAsksFirst) {
   ASSERT_TRUE(s.confirmingLimit);
   s.confirmLimit.press();
   handlePrivacyClicks(s, [&] { left = true; });
-  EXPECT_TRUE(left);
+  EXPECT_FALSE(left) << "a save stays in the view";
+  EXPECT_TRUE(s.savedAt.has_value()) << "and says so";
+  EXPECT_FALSE(privacyChanged(s)) << "filled afresh from what was saved";
   EXPECT_TRUE(saved());
   EXPECT_EQ(state::Config().StorageLimitGB, 0.000005);
   ASSERT_TRUE(state::ConfigCh.tryRecv()) << "sent to the capture loop";
@@ -188,8 +190,30 @@ TEST_F(PrivacyTest, ALimitThatDeletesAsksFirst) {
   left = false;
   s.save.press();
   handlePrivacyClicks(s, [&] { left = true; });
-  EXPECT_TRUE(left);
+  EXPECT_FALSE(left);
+  EXPECT_TRUE(s.savedAt.has_value());
   EXPECT_FALSE(s.confirmingLimit);
+  EXPECT_TRUE(state::ConfigCh.tryRecv());
+
+  // Leaving with edits, answered "Speichern": the limit still asks first,
+  // and the view is left once it is saved; "Abbrechen" there stays.
+  s.storageLimit = "0.000003";
+  s.leave.open = true;
+  s.leave.save.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  EXPECT_FALSE(left);
+  ASSERT_TRUE(s.confirmingLimit);
+  s.cancelLimit.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  EXPECT_FALSE(left);
+  s.leave.open = true;
+  s.leave.save.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  ASSERT_TRUE(s.confirmingLimit);
+  s.confirmLimit.press();
+  handlePrivacyClicks(s, [&] { left = true; });
+  EXPECT_TRUE(left);
+  EXPECT_EQ(state::Config().StorageLimitGB, 0.000003);
   EXPECT_TRUE(state::ConfigCh.tryRecv());
   db::Close();
 }
@@ -228,8 +252,11 @@ TEST_F(PrivacyTest, SavedPublishedAndSentLikeTheSettings) {
   bool left = false;
   s.save.press();
   handlePrivacyClicks(s, [&] { left = true; });
-  EXPECT_TRUE(left);
+  EXPECT_FALSE(left) << "a save stays in the view";
   EXPECT_EQ(s.errMsg, "");
+  EXPECT_TRUE(s.savedAt.has_value()) << "and says so";
+  EXPECT_EQ(s.processes, "KeePassXC\n1password.exe\n") << "filled afresh from what was saved";
+  EXPECT_FALSE(privacyChanged(s));
 
   config::Config want = base_;
   want.ExcludeProcesses = {"KeePassXC", "1password.exe"};

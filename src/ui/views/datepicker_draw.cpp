@@ -83,6 +83,10 @@ float datePickerHeight(const Frame& f, const datePicker& p) {
 
 float drawDatePicker(Frame& f, datePicker& p, const Box& area, std::string_view placeholder, int salt) {
   ensureInit(p);
+  // Escape closes an open calendar, unless an editor holds the keyboard.
+  if (p.open && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+    p.open = false;
+  }
   const std::string label = pickerLabel(p, placeholder);
   const Box btn{area.x, area.y, std::min(area.w, buttonWidth(f, label)), buttonHeight(f)};
   // The identity stays when the text changes from placeholder to date.

@@ -174,6 +174,33 @@ void formTextArea(Frame& f, const Box& b, const char* label, const char* id, std
   Trace("editor", label, ed);
 }
 
+bool formSavedShows(Frame& f, const std::optional<std::chrono::steady_clock::time_point>& savedAt) {
+  if (!savedAt || f.now >= *savedAt + kSavedShown) return false;
+  f.wakeBy(*savedAt + kSavedShown);
+  return true;
+}
+
+void formSavedLine(Frame& f, const Box& b) {
+  textLeft(f, TextSize::Small, kFormSaved, b, "Gespeichert");
+  Trace("saved", "Gespeichert", b);
+}
+
+void formLeaveQuestion(Frame& f, LeaveQuestion& q, const Box& b) {
+  const char* ask = "Aenderungen speichern?";
+  const auto parts = row(b, {rigid(textWidth(f, TextSize::Small, ask)), flexed(), rigid(buttonWidth(f, "Speichern")),
+                             rigid(f.dp(8)), rigid(buttonWidth(f, "Verwerfen")), rigid(f.dp(8)),
+                             rigid(buttonWidth(f, "Abbrechen"))});
+  textLeft(f, TextSize::Small, palette::text, parts[0], ask);
+  Trace("question", ask, parts[0]);
+  auto press = [&f](Clickable& c) {
+    c.press();
+    f.animating = true;  // handled at the start of the next frame
+  };
+  if (button(f, "Speichern", parts[2])) press(q.save);
+  if (button(f, "Verwerfen", parts[4])) press(q.discard);
+  if (button(f, "Abbrechen", parts[6])) press(q.stay);
+}
+
 void formCheckBox(Frame& f, const Box& b, const char* label, bool& value) {
   const float icon = f.dp(26);
   const float w = icon + f.dp(4) + textWidth(f, TextSize::Small, label) + f.dp(4);

@@ -2,10 +2,13 @@
 // character filters, multi-line lists, check boxes and the red error line.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/theme.h"
+#include "ui/views/viewkit.h"
 
 namespace kestrune::ui {
 
@@ -13,6 +16,8 @@ struct Frame;
 struct Box;
 
 inline constexpr Color kFormError = rgba(0xC80000FF);
+// "Gespeichert": a dark green, 5:1 on white.
+inline constexpr Color kFormSaved = rgba(0x2E7D32FF);
 
 float formEditorHeight(const Frame& f);
 // A label, 4 dp, and a single-line editor.
@@ -30,6 +35,14 @@ FormKey formEnd(Frame& f);
 // The stop after `current` (before it when backwards) in `order`, wrapping
 // around; the first (last) stop when `current` is not among them.
 std::string nextTabStop(const std::vector<std::string>& order, const std::string& current, bool backwards);
+
+// Whether "Gespeichert" shows in this frame (a save less than a few
+// seconds ago); asks for the frame that takes it away.
+bool formSavedShows(Frame& f, const std::optional<std::chrono::steady_clock::time_point>& savedAt);
+void formSavedLine(Frame& f, const Box& b);
+// "Aenderungen speichern?" with "Speichern", "Verwerfen" and "Abbrechen",
+// in place of the form's buttons.
+void formLeaveQuestion(Frame& f, LeaveQuestion& q, const Box& b);
 
 // A label, 4 dp, and the editor over the full width; allowed as in filter::.
 void formField(Frame& f, const Box& b, const char* label, const char* id, std::string& text, const char* allowed);

@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/text.h"
 #include "db/db.h"
 
@@ -285,6 +287,105 @@ bool playbackStep(galleryState& g, SteadyTime now) {
   stepBy(g, 1);
   g.nextAdvance = now + g.playSpeed;
   return true;
+}
+
+// --- keyboard jumps ----------------------------------------------------------
+
+void firstOfDay(galleryState& g) {
+  if (!g.dayEntries.empty()) selectShot(g, g.dayEntries.front());
+}
+
+void lastOfDay(galleryState& g) {
+  if (!g.dayEntries.empty()) selectShot(g, g.dayEntries.back());
+}
+
+void programChange(galleryState& g, int direction) {
+  if (!inRange(g)) return;
+  const ShotList& l = g.entries;
+  const auto n = static_cast<int64_t>(l.size());
+  // A run starts where the program differs from the one before.
+  auto startsRun = [&l](int64_t k) {
+    return k == 0 || l[static_cast<size_t>(k)].process != l[static_cast<size_t>(k - 1)].process;
+  };
+  if (direction < 0) {
+    for (int64_t k = g.idx - 1; k >= 0; --k) {
+      if (startsRun(k)) return selectShot(g, k);
+    }
+    return;
+  }
+  for (int64_t k = g.idx + 1; k < n; ++k) {
+    if (startsRun(k)) return selectShot(g, k);
+  }
+}
+
+void stepDay(galleryState& g, int direction) {
+  const auto day = shownDay(g);
+  if (!day) return;
+  auto it = g.calDayIdx.end();
+  if (direction < 0) {
+    it = g.calDayIdx.lower_bound(*day);
+    if (it == g.calDayIdx.begin()) return;
+    --it;
+  } else {
+    it = g.calDayIdx.upper_bound(*day);
+  }
+  if (it == g.calDayIdx.end()) return;
+  selectShot(g, it->second);
+  const LocalTime t = ToLocal(g.entries.capturedAt(static_cast<size_t>(g.idx)));
+  g.calYear = t.year;
+  g.calMonth = t.month;
+}
+
+void showNewest(galleryState& g) {
+  if (!g.entries.empty()) selectShot(g, static_cast<int64_t>(g.entries.size()) - 1);
+}
+
+// --- the shown shot as a file --------------------------------------------------
+
+std::string shotFileName(TimePoint capturedAt, int attempt) {
+  const LocalTime t = ToLocal(capturedAt);
+  const std::string stamp =
+      fmt::format("{:04}-{:02}-{:02}_{:02}-{:02}-{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return attempt <= 1 ? fmt::format("kestrune-{}.jpg", stamp) : fmt::format("kestrune-{}-{}.jpg", stamp, attempt);
+}
+
+Result<std::string> saveShownShot(const galleryState& g, const std::string& dir) {
+  if (!inRange(g)) return fail("kein Screenshot gewaehlt", ErrorKind::Invalid);
+  const auto i = static_cast<size_t>(g.idx);
+  auto bytes = db::LoadJPEG(g.entries.id(i));
+  if (!bytes) {
+    if (bytes.error().is(ErrorKind::NoRows)) return fail(kShotGone, ErrorKind::NoRows);
+    return std::unexpected(bytes.error());
+  }
+  if (auto st = file::CreatePrivateDirs(dir); !st) return std::unexpected(st.error());
+  // Never over an earlier file: a shot saved twice, or two in one second.
+  constexpr int kMaxTries = 1000;
+  for (int attempt = 1; attempt <= kMaxTries; ++attempt) {
+    const std::string path = file::Join(dir, shotFileName(g.entries.capturedAt(i), attempt));
+    auto f = file::CreateNew(path);
+    if (!f && f.error().is(ErrorKind::AlreadyExists)) continue;
+    if (!f) return std::unexpected(f.error());
+    const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (auto st = f->WriteAll(data); !st) {
+      (void)file::Remove(path);
+      return std::unexpected(st.error());
+    }
+    if (auto st = f->Close(); !st) {
+      (void)file::Remove(path);
+      return std::unexpected(st.error());
+    }
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(file::FromUtf8(path), ec);
+    return ec ? path : file::ToUtf8(full.lexically_normal());
+  }
+  return fail(fmt::format("{}: kein freier Dateiname", file::Join(dir, shotFileName(g.entries.capturedAt(i), 1))),
+              ErrorKind::AlreadyExists);
+}
+
+void setNotice(galleryState& g, std::string text, bool error) {
+  g.notice = std::move(text);
+  g.noticeErr = error;
+  g.noticeShot = inRange(g) ? g.entries.id(static_cast<size_t>(g.idx)) : 0;
 }
 
 // --- texts -----------------------------------------------------------------

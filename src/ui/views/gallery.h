@@ -67,6 +67,11 @@ struct galleryState {
   db::ChangeCounts seen;
   SteadyTime lastFollow{};
 
+  // What the last copy or save of the shot `noticeShot` said.
+  std::string notice;
+  bool noticeErr = false;
+  int64_t noticeShot = 0;
+
   float zoom = 1.0f;
   float panX = 0, panY = 0;
   bool dragging = false;
@@ -117,6 +122,32 @@ Nanos fasterSpeed(Nanos speed);
 Nanos slowerSpeed(Nanos speed);
 // One step when playback is due; true when it stepped.
 bool playbackStep(galleryState& g, SteadyTime now);
+
+// --- keyboard jumps ----------------------------------------------------------
+
+// The first (last) shot of the shown day.
+void firstOfDay(galleryState& g);
+void lastOfDay(galleryState& g);
+// The nearest shot before (direction < 0) or after the selection at which
+// the program in front changed: backwards that is the start of the shown
+// program's run, or of the run before when already there. Stays when there
+// is none.
+void programChange(galleryState& g, int direction);
+// The first shot of the previous (next) day with shots; the calendar shows
+// its month.
+void stepDay(galleryState& g, int direction);
+void showNewest(galleryState& g);
+
+// --- the shown shot as a file --------------------------------------------------
+
+// "kestrune-2026-12-17_14-03-22.jpg" from the capture time, local; from the
+// second try on "-2", "-3" ... before the extension.
+std::string shotFileName(TimePoint capturedAt, int attempt);
+// Writes the shown shot's stored JPEG, unchanged, as a new private file in
+// dir under the first free name; returns its full path.
+Result<std::string> saveShownShot(const galleryState& g, const std::string& dir);
+// The outcome of "Kopieren" or "Speichern...", shown while its shot is.
+void setNotice(galleryState& g, std::string text, bool error);
 
 // --- texts -----------------------------------------------------------------
 

@@ -4,16 +4,19 @@
 //   [SECTION] The scrub bar
 //   [SECTION] The calendar
 
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/clipboard.h"
 #include "state/state.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
@@ -66,6 +69,7 @@ bool searchField(Frame& f, galleryView& gv, const Box& b) {
   {
     const EditorLook look(f, 8, 6);
     ImGui::SetNextItemWidth(b.w);
+    if (std::exchange(gv.focusSearch, false)) ImGui::SetKeyboardFocusHere();
     changed = ImGui::InputTextWithHint("##search", "Fenstertitel oder Prozessname...", gv.editBuf.data(), kSearchMax);
     if (ImGui::IsItemActivated()) setFocus(widgetId("search"));
   }
@@ -74,17 +78,87 @@ bool searchField(Frame& f, galleryView& gv, const Box& b) {
   return changed;
 }
 
+// The gallery's keys, taken while no editor holds the keyboard (Ctrl+F
+// also then): Home/End the day's first and last shot, Alt+Left/Right the
+// previous and next change of program, PageUp/PageDown a day back and on,
+// N the newest shot, Ctrl+F the search field. The toolkit's own keys are
+// its named ones; letters are the window library's key codes.
+void galleryKeys(galleryState& g, galleryView& gv) {
+  const ImGuiIO& io = ImGui::GetIO();
+  auto pressed = [](ImGuiKey k, bool repeat) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k), repeat); };
+  const bool ctrl = io.KeyCtrl, alt = io.KeyAlt, shift = io.KeyShift, super = io.KeySuper;
+  if (ctrl && !alt && !shift && !super && ImGui::IsKeyPressed(GLFW_KEY_F, false)) gv.focusSearch = true;
+  if (io.WantTextInput) return;
+  if (alt && !ctrl && !shift && !super) {
+    if (pressed(ImGuiKey_LeftArrow, true)) programChange(g, -1);
+    if (pressed(ImGuiKey_RightArrow, true)) programChange(g, 1);
+    return;
+  }
+  if (ctrl || alt || shift || super) return;
+  if (pressed(ImGuiKey_Home, false)) firstOfDay(g);
+  if (pressed(ImGuiKey_End, false)) lastOfDay(g);
+  if (pressed(ImGuiKey_PageUp, true)) stepDay(g, -1);
+  if (pressed(ImGuiKey_PageDown, true)) stepDay(g, 1);
+  if (ImGui::IsKeyPressed(GLFW_KEY_N, false)) showNewest(g);
+}
+
+// "Kopieren": the decoded picture of the shown shot onto the clipboard.
+void copyShown(galleryState& g) {
+  const bool shown = !g.entries.empty() && g.idx >= 0 && g.idx < static_cast<int64_t>(g.entries.size()) &&
+                     g.loaded == g.entries.id(static_cast<size_t>(g.idx)) && g.loadErr.empty() && g.img.width > 0;
+  if (!shown) {
+    setNotice(g, "Kopieren nicht moeglich: kein Bild geladen", true);
+    return;
+  }
+  if (auto st = platform::SetClipboardImage(g.img.rgba, g.img.width, g.img.height); !st) {
+    setNotice(g, "Kopieren fehlgeschlagen: " + st.error().text(), true);
+    return;
+  }
+  setNotice(g, "Bild in die Zwischenablage kopiert", false);
+}
+
+// "Speichern...": the stored JPEG into the output directory.
+void saveShown(galleryState& g) {
+  auto path = saveShownShot(g, state::Config().OutputDir);
+  if (!path) {
+    setNotice(g, "Speichern fehlgeschlagen: " + path.error().text(), true);
+    return;
+  }
+  setNotice(g, "Gespeichert: " + *path, false);
+}
+
+// Whether the control row's two groups (stepping and playback; the shown
+// shot and the list) need two rows at this width: large text scales on small
+// screens leave less than the minimum size in dp. Decided on the widest
+// labels, so that a click on " + " never moves the buttons.
+bool controlsWrap(const Frame& f, float width) {
+  const float left = buttonWidth(f, "  <  ") + f.dp(6) + buttonWidth(f, "  Pause  ") + f.dp(6) +
+                     buttonWidth(f, "  >  ") + f.dp(20) + buttonWidth(f, " - ") + f.dp(4) +
+                     textWidth(f, TextSize::Small, "10.1 fps") + f.dp(8) + f.dp(4) + buttonWidth(f, " + ");
+  const float right = buttonWidth(f, "Jetzt") + f.dp(6) + buttonWidth(f, "Kopieren") + f.dp(6) +
+                      buttonWidth(f, "Speichern...") + f.dp(6) + buttonWidth(f, "Aktualisieren");
+  return width - f.dp(24) < left + f.dp(20) + right;
+}
+
+// The outcome of the last copy or save while its shot is shown.
+std::string noticeFor(const galleryState& g) {
+  if (g.notice.empty() || g.entries.empty() || g.idx < 0 || g.idx >= static_cast<int64_t>(g.entries.size())) return "";
+  return g.entries.id(static_cast<size_t>(g.idx)) == g.noticeShot ? g.notice : "";
+}
+
 }  // namespace
 
 // [SECTION] The gallery and the zoomed image
 
 void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
-  // Playback steps before anything is laid out.
+  // Playback steps and keys move the selection before anything is laid out.
   playbackStep(g, f.now);
+  galleryKeys(g, gv);
 
   const float ls = lineHeight(f, TextSize::Small);
   const float searchH = f.dp(6) + std::max(ls, editorHeight(f)) + f.dp(4);
-  const float controlH = f.dp(8) + buttonHeight(f) + f.dp(10);
+  const bool wrap = controlsWrap(f, area.w);
+  const float controlH = f.dp(8) + buttonHeight(f) + f.dp(10) + (wrap ? buttonHeight(f) + f.dp(6) : 0);
   const auto parts = column(area, {rigid(searchH), flexed(), rigid(controlH)});
 
   // Search row.
@@ -104,12 +178,18 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
   {
     const std::string line1 = infoLine(g);
     const std::string line2 = infoLine2(g);
-    const float infoH = f.dp(8) + ls + (line2.empty() ? 0 : ls + f.dp(2));
+    const std::string line3 = noticeFor(g);
+    const float infoH = f.dp(8) + ls + (line2.empty() ? 0 : ls + f.dp(2)) + (line3.empty() ? 0 : ls + f.dp(2));
     const auto main = column(mid[0], {rigid(infoH), flexed(), rigid(f.dp(20))});
     const Box info = inset(main[0], f.dp(4), f.dp(8), f.dp(4), f.dp(12));
     ImGui::PushClipRect(v(info.x, info.y), v(info.right(), info.bottom()), true);
     text(f, TextSize::Small, palette::secondaryOnWhite, info.x, info.y, line1);
     if (!line2.empty()) text(f, TextSize::Small, palette::highlight, info.x, info.y + ls + f.dp(2), line2);
+    if (!line3.empty()) {
+      NeedGlyphs(line3);
+      const float y = info.y + (line2.empty() ? 1 : 2) * (ls + f.dp(2));
+      text(f, TextSize::Small, g.noticeErr ? palette::error : palette::secondaryOnWhite, info.x, y, line3);
+    }
     ImGui::PopClipRect();
 
     if (g.entries.empty()) {
@@ -128,14 +208,19 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
   // Control row.
   {
     const Box in = inset(parts[2], f.dp(8), f.dp(12), f.dp(10), f.dp(12));
+    const float bh = buttonHeight(f);
+    const Box top{in.x, in.y, in.w, bh};
+    const Box bottom = wrap ? Box{in.x, in.y + bh + f.dp(6), in.w, bh} : top;
     const char* playLabel = g.playing ? "  Pause  " : "  Play  ";
     const std::string fps = fpsText(g.playSpeed);
     const float fpsW = textWidth(f, TextSize::Small, fps) + f.dp(8);
-    const auto c = row(in, {rigid(buttonWidth(f, "  <  ")), rigid(f.dp(6)), rigid(buttonWidth(f, playLabel)),
-                            rigid(f.dp(6)), rigid(buttonWidth(f, "  >  ")), rigid(f.dp(20)),
-                            rigid(buttonWidth(f, " - ")), rigid(f.dp(4)), rigid(fpsW), rigid(f.dp(4)),
-                            rigid(buttonWidth(f, " + ")), flexed(), rigid(buttonWidth(f, "Aktualisieren"))});
-    const float bh = buttonHeight(f);
+    const auto c = row(top, {rigid(buttonWidth(f, "  <  ")), rigid(f.dp(6)), rigid(buttonWidth(f, playLabel)),
+                             rigid(f.dp(6)), rigid(buttonWidth(f, "  >  ")), rigid(f.dp(20)),
+                             rigid(buttonWidth(f, " - ")), rigid(f.dp(4)), rigid(fpsW), rigid(f.dp(4)),
+                             rigid(buttonWidth(f, " + ")), flexed()});
+    const auto r = row(bottom, {flexed(), rigid(buttonWidth(f, "Jetzt")), rigid(f.dp(6)),
+                                rigid(buttonWidth(f, "Kopieren")), rigid(f.dp(6)), rigid(buttonWidth(f, "Speichern...")),
+                                rigid(f.dp(6)), rigid(buttonWidth(f, "Aktualisieren"))});
     if (button(f, "  <  ", middle(c[0], bh))) stepBy(g, -1);
     // One identity for both labels, so the focus stays on the button.
     if (buttonAs(f, "play", playLabel, middle(c[2], bh))) togglePlay(g, f.now);
@@ -143,7 +228,10 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
     if (button(f, " - ", middle(c[6], bh))) g.playSpeed = slowerSpeed(g.playSpeed);
     textCentered(f, TextSize::Small, palette::dimOnWhite, c[8], fps);
     if (button(f, " + ", middle(c[10], bh))) g.playSpeed = fasterSpeed(g.playSpeed);
-    if (button(f, "Aktualisieren", middle(c[12], bh))) refresh(g);
+    if (button(f, "Jetzt", r[1])) showNewest(g);
+    if (button(f, "Kopieren", r[3])) copyShown(g);
+    if (button(f, "Speichern...", r[5])) saveShown(g);
+    if (button(f, "Aktualisieren", r[7])) refresh(g);
   }
 }
 

@@ -21,6 +21,7 @@ struct galleryView {
   uint64_t thumbsDeleted = 0;          // deletions seen when the pictures were kept
   Texture thumbTex;
   int64_t thumbTexId = 0;
+  bool focusSearch = false;  // Ctrl+F: the editor takes the keyboard when next laid out
 };
 
 void drawGallery(Frame& f, galleryState& g, galleryView& v, const Box& area);

@@ -31,6 +31,12 @@ std::optional<double> parseLimit(std::string_view s) {
   return v;
 }
 
+// Every field the user can change, in one text.
+std::string fingerprint(const privacyState& s) {
+  return fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", s.processes, s.titles, s.privateWindows, s.storageLimit,
+                     s.recognizeText);
+}
+
 }  // namespace
 
 std::vector<std::string> entriesOf(std::string_view text) {
@@ -62,10 +68,13 @@ privacyState privacyFrom(const config::Config& c) {
   s.recognizeText = c.OcrEnabled;
   s.storageLimit = filterText(fmt::format("{}", c.StorageLimitGB > 0 ? c.StorageLimitGB : 0.0), filter::decimal);
   s.foreground = state::LastForeground();
+  s.filled = fingerprint(s);
   return s;
 }
 
 privacyState newPrivacyState() { return privacyFrom(state::Config()); }
+
+bool privacyChanged(const privacyState& s) { return fingerprint(s) != s.filled; }
 
 std::string foregroundLine(const privacyState& s) {
   return "Aktuell im Vordergrund: " + (s.foreground.empty() ? std::string("-") : s.foreground);
@@ -139,12 +148,30 @@ void handlePrivacyClicks(privacyState& s, const std::function<void()>& done) {
     s.confirmingDeleteText = false;
     deleteRecognizedText(s);
   }
+  switch (answered(s.leave)) {
+    case LeaveAnswer::Discard:
+      s = newPrivacyState();
+      done();
+      return;
+    case LeaveAnswer::Save:
+      // Saved as by "Speichern" (a lower limit asks first), then left.
+      s.save.press();
+      s.leaveAfterSave = true;
+      break;
+    case LeaveAnswer::Stay:
+    case LeaveAnswer::None:
+      break;
+  }
   if (s.cancel.clicked()) {
     s.save.clicked();  // both in one frame: leaving wins, nothing is stored
+    s.leaveAfterSave = false;
     done();
     return;
   }
-  if (s.cancelLimit.clicked()) s.confirmingLimit = false;
+  if (s.cancelLimit.clicked()) {
+    s.confirmingLimit = false;
+    s.leaveAfterSave = false;
+  }
   const bool confirmed = s.confirmLimit.clicked() && s.confirmingLimit;
   if (!s.save.clicked() && !confirmed) return;
   if (!confirmed) {
@@ -159,10 +186,14 @@ void handlePrivacyClicks(privacyState& s, const std::function<void()>& done) {
   s.confirmingLimit = false;
   if (auto st = applyPrivacy(s); !st) {
     s.errMsg = st.error().text();
+    s.leaveAfterSave = false;
     return;
   }
-  s.errMsg.clear();
-  done();
+  // Filled afresh: the saved values as the editors show them, no edits.
+  const bool leave = s.leaveAfterSave;
+  s = newPrivacyState();
+  s.savedAt = std::chrono::steady_clock::now();
+  if (leave) done();
 }
 
 }  // namespace kestrune::ui

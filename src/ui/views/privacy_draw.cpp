@@ -54,7 +54,8 @@ void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::func
   const Box all = inset(area, f.dp(20));
   const float listH = formAreaHeight(f, 4);
   const float ls = lineHeight(f, TextSize::Small);
-  const float errH = s.confirmingLimit ? buttonHeight(f) : s.errMsg.empty() ? 0 : ls;
+  const bool savedShows = !s.confirmingLimit && s.errMsg.empty() && formSavedShows(f, s.savedAt);
+  const float errH = s.confirmingLimit ? buttonHeight(f) : s.errMsg.empty() && !savedShows ? 0 : ls;
   const auto c = column(all, {rigid(listH), rigid(f.dp(10)), rigid(listH), rigid(f.dp(14)), rigid(f.dp(30)),
                               rigid(ls + f.dp(14)), rigid(formFieldHeight(f)), rigid(f.dp(18)), rigid(ls), rigid(f.dp(8)),
                               rigid(buttonHeight(f)), rigid(f.dp(14)), rigid(f.dp(30)), rigid(f.dp(6)),
@@ -70,15 +71,19 @@ void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::func
   formField(f, c[6], "Speicherlimit in GB (0 = aus)", "##storageLimit", s.storageLimit, filter::decimal);
   switch (formEnd(f)) {
     case FormKey::Save:
-      if (s.confirmingLimit) {
+      if (s.leave.open) {
+        s.leave.save.press();
+      } else if (s.confirmingLimit) {
         s.confirmLimit.press();
       } else {
         s.save.press();
       }
       break;
     case FormKey::Cancel:
-      // A question open: no; else the form leaves without saving.
-      if (s.confirmingLimit) {
+      // A question open: no (stay); else the form leaves without saving.
+      if (s.leave.open) {
+        s.leave.stay.press();
+      } else if (s.confirmingLimit) {
         s.cancelLimit.press();
       } else {
         s.cancel.press();
@@ -109,11 +114,17 @@ void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::func
   } else if (!s.errMsg.empty()) {
     textLeft(f, TextSize::Small, kFormError, c[16], s.errMsg);
     Trace("error", s.errMsg, c[16]);
+  } else if (savedShows) {
+    formSavedLine(f, c[16]);
   }
-  const auto buttons = row(c[18], {flexed(), rigid(buttonWidth(f, "Speichern"))});
-  if (button(f, "Speichern", buttons[1])) {
-    s.save.press();
-    f.animating = true;
+  if (s.leave.open) {
+    formLeaveQuestion(f, s.leave, c[18]);
+  } else {
+    const auto buttons = row(c[18], {flexed(), rigid(buttonWidth(f, "Speichern"))});
+    if (button(f, "Speichern", buttons[1])) {
+      s.save.press();
+      f.animating = true;
+    }
   }
   f.draw->PopClipRect();
 }

@@ -126,6 +126,13 @@ void startCleanup(int64_t days) {
   }).detach();
 }
 
+// Every field the user can change, in one text.
+std::string fingerprint(const settingsState& s) {
+  return fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}", s.interval, s.quality,
+                     s.threshold, s.outputDir, s.scaleFactor, s.idleTimeout, s.retentionDays, s.stitch,
+                     s.scheduleEnabled, s.scheduleFrom, s.scheduleTo, s.scheduleDays, s.startAtLogin);
+}
+
 }  // namespace
 
 settingsState settingsFrom(const config::Config& c) {
@@ -142,6 +149,7 @@ settingsState settingsFrom(const config::Config& c) {
   s.scheduleFrom = filterText(c.ScheduleFrom, filter::clock);
   s.scheduleTo = filterText(c.ScheduleTo, filter::clock);
   s.scheduleDays = filterText(joinDays(c.ScheduleDays), filter::days);
+  s.filled = fingerprint(s);
   return s;
 }
 
@@ -152,8 +160,11 @@ settingsState newSettingsState() {
   } else {
     s.errMsg = fmt::format("Autostart nicht lesbar: {}", on.error().text());
   }
+  s.filled = fingerprint(s);
   return s;
 }
+
+bool settingsChanged(const settingsState& s) { return fingerprint(s) != s.filled; }
 
 Status applyStartAtLogin(settingsState& s) {
   if (s.startAtLogin == s.startAtLoginWas) return {};
@@ -239,6 +250,14 @@ void waitForSettingsCleanups() {
 }
 
 void handleSettingsClicks(settingsState& s, const std::function<void()>& done) {
+  const LeaveAnswer answer = answered(s.leave);
+  if (answer == LeaveAnswer::Discard) {
+    s = newSettingsState();
+    done();
+    return;
+  }
+  const bool leaveAfterSave = answer == LeaveAnswer::Save;
+  if (leaveAfterSave) s.save.press();
   if (s.cancel.clicked()) {
     s.save.clicked();  // both in one frame: leaving wins, nothing is stored
     done();
@@ -249,7 +268,10 @@ void handleSettingsClicks(settingsState& s, const std::function<void()>& done) {
     s.errMsg = st.error().text();
     return;
   }
-  done();
+  // Filled afresh: the saved values as the editors show them, no edits.
+  s = newSettingsState();
+  s.savedAt = std::chrono::steady_clock::now();
+  if (leaveAfterSave) done();
 }
 
 }  // namespace kestrune::ui

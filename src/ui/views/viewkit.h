@@ -20,6 +20,31 @@ struct Clickable {
   bool clicked() { return std::exchange(pending, false); }
 };
 
+// Leaving a form that holds unsaved edits asks first: "Speichern" saves and
+// leaves, "Verwerfen" leaves without saving, "Abbrechen" stays.
+struct LeaveQuestion {
+  bool open = false;
+  Clickable save;
+  Clickable discard;
+  Clickable stay;
+};
+
+// The answer clicked in the last frame while the question is open; any
+// answer closes it.
+enum class LeaveAnswer { None, Stay, Discard, Save };
+inline LeaveAnswer answered(LeaveQuestion& q) {
+  if (!q.open) return LeaveAnswer::None;
+  const LeaveAnswer a = q.discard.clicked() ? LeaveAnswer::Discard
+                        : q.save.clicked()  ? LeaveAnswer::Save
+                        : q.stay.clicked()  ? LeaveAnswer::Stay
+                                            : LeaveAnswer::None;
+  if (a != LeaveAnswer::None) q.open = false;
+  return a;
+}
+
+// How long a form says "Gespeichert" after a save.
+inline constexpr std::chrono::seconds kSavedShown{3};
+
 // One piece of work on a thread of its own: the frame starts it, polls it on
 // later frames and takes the result when it is there. Dropping a running job
 // waits for it, so the work never outlives the state it reports to.
