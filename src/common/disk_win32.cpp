@@ -3,18 +3,11 @@
 #include <string>
 
 #include "common/disk.h"
+#include "common/utf16.h"
 
 namespace kestrune {
 
 namespace {
-
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
 
 Error lastError(const std::string& context) {
   const DWORD code = GetLastError();
@@ -26,14 +19,20 @@ Error lastError(const std::string& context) {
 }  // namespace
 
 Result<VolumeSpace> SpaceOf(const std::string& path) {
+  auto w = Utf8ToUtf16<wchar_t>(path);
+  if (!w) return fail(Error::wrap("space " + path, w.error()));
   ULARGE_INTEGER avail{}, total{};
-  if (!GetDiskFreeSpaceExW(wide(path).c_str(), &avail, &total, nullptr)) return fail(lastError("space " + path));
+  if (!GetDiskFreeSpaceExW(w->c_str(), &avail, &total, nullptr)) return fail(lastError("space " + path));
   return VolumeSpace{static_cast<int64_t>(avail.QuadPart), static_cast<int64_t>(total.QuadPart)};
 }
 
 Status RenameNoReplace(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING a taken name fails.
-  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+  auto wfrom = Utf8ToUtf16<wchar_t>(from);
+  auto wto = Utf8ToUtf16<wchar_t>(to);
+  if (!wfrom) return fail(Error::wrap("rename " + from, wfrom.error()));
+  if (!wto) return fail(Error::wrap("rename " + to, wto.error()));
+  if (!MoveFileExW(wfrom->c_str(), wto->c_str(), MOVEFILE_WRITE_THROUGH)) {
     return fail(lastError("rename " + from + " " + to));
   }
   return {};

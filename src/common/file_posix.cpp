@@ -34,6 +34,11 @@ Status writeAll(int fd, std::string_view data, const std::string& path) {
 
 }  // namespace
 
+// Paths are bytes here: UTF-8 text passes unchanged.
+std::filesystem::path FromUtf8(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
+
+std::string ToUtf8(const std::filesystem::path& path) { return path.native(); }
+
 Status File::WriteAll(std::string_view data) {
   if (!IsOpen()) return failErrno("write " + path_, EBADF);
   return writeAll(fdOf(handle_), data, path_);

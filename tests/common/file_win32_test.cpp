@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/file.h"
+#include "common/utf16.h"
 #include "support/checks.h"
 
 namespace kf = kestrune::file;
@@ -27,10 +28,7 @@ std::string utf8Arg(int i) {
   LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &n);
   std::wstring w = args != nullptr && i < n ? args[i] : L"";
   LocalFree(args);
-  const int len = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(len), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), len, nullptr, nullptr);
-  return s;
+  return kestrune::Utf16ToUtf8Lossy<wchar_t>(w);
 }
 
 }  // namespace
