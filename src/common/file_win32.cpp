@@ -235,12 +235,22 @@ Status Remove(const std::string& path) {
   return {};
 }
 
-Result<uint64_t> FreeSpace(const std::string& path) {
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  auto wfrom = wide(from);
+  auto wto = wide(to);
+  if (!wfrom) return fail(wfrom.error());
+  if (!wto) return fail(wto.error());
+  // Without MOVEFILE_REPLACE_EXISTING a taken name fails.
+  if (!MoveFileExW(wfrom->c_str(), wto->c_str(), MOVEFILE_WRITE_THROUGH)) return failLast("rename " + from + " " + to);
+  return {};
+}
+
+Result<VolumeSpace> SpaceOf(const std::string& path) {
   auto w = wide(path);
   if (!w) return fail(w.error());
-  ULARGE_INTEGER avail{};
-  if (!GetDiskFreeSpaceExW(w->c_str(), &avail, nullptr, nullptr)) return failLast("free space " + path);
-  return static_cast<uint64_t>(avail.QuadPart);
+  ULARGE_INTEGER avail{}, total{};
+  if (!GetDiskFreeSpaceExW(w->c_str(), &avail, &total, nullptr)) return failLast("space " + path);
+  return VolumeSpace{static_cast<int64_t>(avail.QuadPart), static_cast<int64_t>(total.QuadPart)};
 }
 
 Result<std::string> ProgramDir() {

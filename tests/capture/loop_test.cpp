@@ -26,6 +26,7 @@ namespace kestrune::capture {
 namespace {
 
 using namespace std::chrono;
+using file::VolumeSpace;
 using platform::Rect;
 using platform::fake::FakeDesktop;
 using platform::fake::FakeScreen;

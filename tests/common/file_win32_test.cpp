@@ -76,8 +76,8 @@ int main() {
   }
   check(kf::Rename(copy, cfg).has_value() && kf::ReadAll(cfg, 100).value_or("") == "neu", "rename over a file");
 
-  auto space = kf::FreeSpace(dir);
-  check(space && *space > 0, "free space");
+  auto space = kf::SpaceOf(dir);
+  check(space && space->free > 0 && space->total >= space->free, "free space");
   check(kf::Remove(zip).has_value() && kf::Remove(zip).has_value(), "remove, twice");
 
   const int failures = checkFailures();
