@@ -298,8 +298,8 @@ std::vector<uint8_t> desktopJpeg() {
 
 void decodeFigures() {
   const auto jpeg = desktopJpeg();
-  ui::Image img;
-  if (auto s = ui::DecodeJPEG(jpeg, img); !s) {
+  kestrune::jpeg::Image img;
+  if (auto s = kestrune::jpeg::Decode(jpeg, img); !s) {
     std::printf("decode failed: %s\n", s.error().text().c_str());
     return;
   }
@@ -308,7 +308,7 @@ void decodeFigures() {
   tjhandle d = tjInitDecompress();
   for (int i = 0; i < 10; ++i) {
     auto t = Clock::now();
-    (void)ui::DecodeJPEG(jpeg, img);
+    (void)kestrune::jpeg::Decode(jpeg, img);
     ours = std::min(ours, msSince(t));
     t = Clock::now();
     tjDecompress2(d, jpeg.data(), jpeg.size(), buf.data(), 3200, 3200 * 4, 1080, TJPF_RGBA, 0);

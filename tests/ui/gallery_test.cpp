@@ -295,7 +295,7 @@ TEST_F(GalleryDb, OpensOnTheNewestShotAndLoadsIt) {
   EXPECT_EQ(g.loadErr, "");
   EXPECT_EQ(g.imgW, 32);
   EXPECT_EQ(g.imgH, 16);
-  EXPECT_EQ(g.img.rgba.size(), 32u * 16 * 4);
+  EXPECT_EQ(g.img.pixels.size(), 32u * 16 * 4);
   EXPECT_EQ(g.dayEntries, (std::vector<int64_t>{3, 4}));
   EXPECT_EQ(g.calDayIdx.size(), 2u);
 }
