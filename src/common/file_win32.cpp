@@ -266,7 +266,9 @@ Result<std::string> ProgramDir() {
     if (buf.size() >= 32768) return fail("program path: too long", ErrorKind::Invalid);
     buf.resize(buf.size() * 2);
   }
-  return ToUtf8(std::filesystem::path(buf).parent_path());
+  auto dir = Utf16ToUtf8<wchar_t>(std::filesystem::path(buf).parent_path().native());
+  if (!dir) return fail(Error::wrap("program path", dir.error()));
+  return dir;
 }
 
 Result<std::string> NarrowPath(const std::string& path) {
