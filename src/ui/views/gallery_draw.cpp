@@ -47,11 +47,11 @@ void pointerArea(const char* id, const Box& b) {
                              ImGuiButtonFlags_MouseButtonMiddle);
 }
 
-float editorHeight(const Frame& f) { return lineHeight(f, TextSize::Base) + f.dp(12); }
+float editorHeight(const DrawFrame& f) { return lineHeight(f, TextSize::Base) + f.dp(12); }
 
 // The search field: a single-line editor over the remaining width. Returns
 // true when its text changed.
-bool searchField(Frame& f, galleryView& gv, const Box& b) {
+bool searchField(DrawFrame& f, galleryView& gv, const Box& b) {
   if (gv.editBuf.size() != kSearchMax) gv.editBuf.resize(kSearchMax, '\0');
   ImGui::SetCursorScreenPos(v(b.x, b.y));
   bool changed = false;
@@ -70,7 +70,7 @@ bool searchField(Frame& f, galleryView& gv, const Box& b) {
 
 // [SECTION] The gallery and the zoomed image
 
-void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
+void drawGallery(DrawFrame& f, galleryState& g, galleryView& gv, const Box& area) {
   // Playback steps before anything is laid out.
   playbackStep(g, f.now);
 
@@ -139,7 +139,7 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
   }
 }
 
-void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
+void drawZoomedImage(DrawFrame& f, galleryState& g, galleryView& gv, const Box& area) {
   const WidgetId id = widgetId("image");
   const ImGuiIO& io = ImGui::GetIO();
   pointerArea("##image", area);
@@ -189,7 +189,7 @@ void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area
 
 // [SECTION] The scrub bar
 
-void drawScrubbar(Frame& f, galleryState& g, const Box& b) {
+void drawScrubbar(DrawFrame& f, galleryState& g, const Box& b) {
   const float axis = b.w - 8;
   pointerArea("##scrub", b);
   Trace("scrub", "scrub", b);
@@ -234,7 +234,7 @@ void drawScrubbar(Frame& f, galleryState& g, const Box& b) {
   }
 }
 
-void drawCalCell(Frame& f, const Box& cell, int pos, const std::string& day, bool hasShots, bool shown, bool today,
+void drawCalCell(DrawFrame& f, const Box& cell, int pos, const std::string& day, bool hasShots, bool shown, bool today,
                  bool& clicked) {
   if (!hasShots) {
     textCentered(f, TextSize::Small, today ? kNumberToday : kNumberPlain, cell, day);
@@ -247,7 +247,7 @@ void drawCalCell(Frame& f, const Box& cell, int pos, const std::string& day, boo
 
 // [SECTION] The calendar
 
-void drawCalendar(Frame& f, galleryState& g, const Box& area) {
+void drawCalendar(DrawFrame& f, galleryState& g, const Box& area) {
   const float ls = lineHeight(f, TextSize::Small);
   const float bh = buttonHeight(f);
   const Box in = inset(area, f.dp(6));

@@ -11,7 +11,7 @@
 
 namespace kestrune::ui {
 
-struct Frame;
+struct DrawFrame;
 struct Box;
 
 // While the panel is shown the window draws again this long after a frame.
@@ -31,6 +31,6 @@ const eventlog::Entry& logRow(const std::vector<eventlog::Entry>& snap, size_t i
 std::string logRowText(const eventlog::Entry& e);
 std::string logCountText(size_t n);
 
-void drawLogPanel(Frame& f, logPanelState& s, const Box& area);
+void drawLogPanel(DrawFrame& f, logPanelState& s, const Box& area);
 
 }  // namespace kestrune::ui

@@ -9,7 +9,7 @@
 
 namespace kestrune::ui {
 
-void drawLogPanel(Frame& f, logPanelState& s, const Box& area) {
+void drawLogPanel(DrawFrame& f, logPanelState& s, const Box& area) {
   const auto snap = logSnapshot(s);
 
   const float headerH = f.dp(12) + buttonHeight(f);
