@@ -8,6 +8,23 @@
 namespace kestrune {
 namespace {
 
+// Each case: the strict result (nullopt: refused as Invalid) and the lossy one.
+template <class Case, size_t N, class Strict, class Lossy>
+void checkTable(const Case (&cases)[N], Strict strict, Lossy lossy) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = strict(c.in);
+    if (c.strict) {
+      ASSERT_TRUE(got) << got.error().text();
+      EXPECT_EQ(*got, *c.strict);
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_TRUE(got.error().is(ErrorKind::Invalid));
+    }
+    EXPECT_EQ(lossy(c.in), c.lossy);
+  }
+}
+
 // UTF-8 in, the UTF-16 the strict conversion gives (nullopt: refused), and
 // the UTF-16 the lossy one shows.
 struct FromUtf8Case {
@@ -36,18 +53,8 @@ TEST(Utf8ToUtf16, TableOfValidAndInvalidInput) {
       {"past U+10FFFF", "\xf4\x90\x80\x80", std::nullopt, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"invalid lead byte", "\xff", std::nullopt, u"\uFFFD"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto got = Utf8ToUtf16(c.in);
-    if (c.strict) {
-      ASSERT_TRUE(got) << got.error().text();
-      EXPECT_EQ(*got, *c.strict);
-    } else {
-      ASSERT_FALSE(got);
-      EXPECT_TRUE(got.error().is(ErrorKind::Invalid));
-    }
-    EXPECT_EQ(Utf8ToUtf16Lossy(c.in), c.lossy);
-  }
+  checkTable(cases, [](std::string_view in) { return Utf8ToUtf16(in); },
+             [](std::string_view in) { return Utf8ToUtf16Lossy(in); });
 }
 
 TEST(Utf8ToUtf16, ErrorNamesTheFirstInvalidByte) {
@@ -78,18 +85,8 @@ TEST(Utf16ToUtf8, TableOfValidAndInvalidInput) {
       {"pair in the wrong order", u"\xDE00\xD83D", std::nullopt, "\xef\xbf\xbd\xef\xbf\xbd"},
       {"two high surrogates, then a low", u"\xD83D\xD83D\xDE00", std::nullopt, "\xef\xbf\xbd\xf0\x9f\x98\x80"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto got = Utf16ToUtf8(c.in);
-    if (c.strict) {
-      ASSERT_TRUE(got) << got.error().text();
-      EXPECT_EQ(*got, *c.strict);
-    } else {
-      ASSERT_FALSE(got);
-      EXPECT_TRUE(got.error().is(ErrorKind::Invalid));
-    }
-    EXPECT_EQ(Utf16ToUtf8Lossy(c.in), c.lossy);
-  }
+  checkTable(cases, [](std::u16string_view in) { return Utf16ToUtf8(in); },
+             [](std::u16string_view in) { return Utf16ToUtf8Lossy(in); });
 }
 
 TEST(Utf16, EveryValidCodePointSurvivesTheRoundTrip) {
