@@ -78,6 +78,28 @@ int main() {
 
   auto space = kf::SpaceOf(dir);
   check(space && space->free > 0 && space->total >= space->free, "free space");
+
+  const std::string part = kf::Join(dir, "export.part");
+  {
+    auto f = kf::CreateNew(part);
+    check(f && f->WriteAll("neu"), "create a part file");
+  }
+  auto taken = kf::RenameNoReplace(part, zip);
+  check(!taken && taken.error().is(ErrorKind::AlreadyExists), "RenameNoReplace keeps a taken name");
+  check(kf::RenameNoReplace(part, kf::Join(dir, "export.zip")).has_value(), "RenameNoReplace to a free name");
+
+  // Invalid UTF-8 names no file: refused, not turned into another name.
+  const std::string bad = dir + "\\kaputt\xff";
+  auto badDirs = kf::CreatePrivateDirs(bad);
+  check(!badDirs && badDirs.error().is(ErrorKind::Invalid), "a folder with invalid UTF-8 is refused");
+  auto badFile = kf::CreateNew(bad);
+  check(!badFile && badFile.error().is(ErrorKind::Invalid), "a file with invalid UTF-8 is refused");
+  auto badSpace = kf::SpaceOf(bad);
+  check(!badSpace && badSpace.error().is(ErrorKind::Invalid), "free space of invalid UTF-8 is refused");
+  auto badRename = kf::RenameNoReplace(kf::Join(dir, "export.zip"), bad);
+  check(!badRename && badRename.error().is(ErrorKind::Invalid), "a rename to invalid UTF-8 is refused");
+  auto program = kf::ProgramDir();
+  check(program && !program->empty(), "the program's folder");
   check(kf::Remove(zip).has_value() && kf::Remove(zip).has_value(), "remove, twice");
 
   const int failures = checkFailures();
