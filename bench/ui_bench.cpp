@@ -338,8 +338,8 @@ std::vector<uint8_t> desktopJpeg() {
 
 void decodeFigures() {
   const auto jpeg = desktopJpeg();
-  ui::Image img;
-  if (auto s = ui::DecodeJPEG(jpeg, img); !s) {
+  kestrune::jpeg::Image img;
+  if (auto s = kestrune::jpeg::Decode(jpeg, img); !s) {
     std::printf("decode failed: %s\n", s.error().text().c_str());
     return;
   }
@@ -348,7 +348,7 @@ void decodeFigures() {
   tjhandle d = tjInitDecompress();
   for (int i = 0; i < 10; ++i) {
     auto t = Clock::now();
-    (void)ui::DecodeJPEG(jpeg, img);
+    (void)kestrune::jpeg::Decode(jpeg, img);
     ours = std::min(ours, msSince(t));
     t = Clock::now();
     tjDecompress2(d, jpeg.data(), jpeg.size(), buf.data(), 3200, 3200 * 4, 1080, TJPF_RGBA, 0);
@@ -416,10 +416,10 @@ void hoverFigures() {
   std::sort(cold.begin(), cold.end());
   std::sort(warm.begin(), warm.end());
   double full = 1e9;
-  ui::Image img;
+  kestrune::jpeg::Image img;
   for (int i = 0; i < 5; ++i) {
     auto t = Wall::now();
-    (void)ui::DecodeJPEG(jpeg, img);
+    (void)kestrune::jpeg::Decode(jpeg, img);
     full = std::min(full, wallMsSince(t));
   }
   const double warmMed = warm[warm.size() / 2];
@@ -429,8 +429,8 @@ void hoverFigures() {
   for (int i = 0; i < 10; ++i) {
     const auto t = Clock::now();
     auto bytes = db::LoadJPEG(60 + i * 30);
-    ui::Image small;
-    if (bytes) (void)ui::DecodeJPEGReduced(*bytes, 200, small);
+    kestrune::jpeg::Image small;
+    if (bytes) (void)kestrune::jpeg::DecodeReduced(*bytes, 200, small);
     work = std::min(work, msSince(t));
   }
   std::printf("hover picture work (read + 1/8 decode), processor time: %.1f ms   budget 50 ms: RATIO %.2f\n", work,

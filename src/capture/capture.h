@@ -8,7 +8,7 @@
 
 #include "capture/clock.h"
 #include "common/chan.h"
-#include "common/disk.h"
+#include "common/file.h"
 #include "common/error.h"
 #include "config/config.h"
 #include "platform/desktop.h"
@@ -24,7 +24,7 @@ using StatusFn = std::function<void(int64_t stored, bool paused)>;
 class Volume {
  public:
   virtual ~Volume() = default;
-  virtual Result<VolumeSpace> Space(const std::string& dir) = 0;
+  virtual Result<file::VolumeSpace> Space(const std::string& dir) = 0;
 };
 
 // Told on the loop's thread, so that work on stored shots happens elsewhere:
@@ -54,7 +54,7 @@ struct Deps {
 // also keep retention from deleting, and SQLite needs room to work.
 inline constexpr int64_t kLowSpaceBytes = int64_t{500} << 20;
 inline constexpr int64_t kLowSpacePercent = 2;
-bool LowOnSpace(const VolumeSpace& v);
+bool LowOnSpace(const file::VolumeSpace& v);
 
 inline constexpr std::chrono::milliseconds kGrabRetryDelay{300};
 

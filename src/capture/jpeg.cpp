@@ -42,27 +42,4 @@ Result<std::vector<uint8_t>> EncodeJPEG(const platform::Frame& f, int64_t qualit
   return std::vector<uint8_t>(buf, buf + size);
 }
 
-Result<platform::Frame> DecodeJPEG(std::span<const uint8_t> jpeg) {
-  if (jpeg.empty()) return fail("jpeg dekodieren: keine Daten", ErrorKind::Invalid);
-  Handle h(tjInitDecompress());
-  if (!h) return fail(fmt::format("jpeg dekodieren: {}", tjGetErrorStr2(nullptr)));
-  int width = 0, height = 0, subsamp = 0, colorspace = 0;
-  if (tjDecompressHeader3(h.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp,
-                          &colorspace) != 0)
-    return fail(fmt::format("jpeg dekodieren: {}", tjMessage(h.get())), ErrorKind::Invalid);
-  if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kMaxDecodePixels)
-    return fail(fmt::format("jpeg dekodieren: Bildgroesse {}x{} nicht unterstuetzt", width, height),
-                ErrorKind::Invalid);
-  platform::Frame out;
-  out.width = width;
-  out.height = height;
-  out.rgba.resize(static_cast<size_t>(width) * height * 4);
-  // A warning (truncated data, a corrupt segment) is an error too: the image
-  // would show grey or garbled parts.
-  if (tjDecompress2(h.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), out.rgba.data(), width, width * 4,
-                    height, TJPF_RGBA, TJFLAG_STOPONWARNING) != 0)
-    return fail(fmt::format("jpeg dekodieren: {}", tjMessage(h.get())), ErrorKind::Invalid);
-  return out;
-}
-
 }  // namespace kestrune::capture

@@ -84,7 +84,7 @@ Status Contain(std::string_view context, F&& f) noexcept {
 
 }  // namespace kestrune
 
-// An error formats as its text, which is what "%v" shows.
+// An error formats as its text.
 template <>
 struct fmt::formatter<kestrune::Error> : fmt::formatter<std::string_view> {
   template <class Ctx>

@@ -82,8 +82,17 @@ Status Rename(const std::string& from, const std::string& to);
 File KeepContent(const std::string& path);
 // Removes a file; a missing file is no error.
 Status Remove(const std::string& path);
-// Bytes free for the user on the file system that holds path.
-Result<uint64_t> FreeSpace(const std::string& path);
+// Gives a finished file its final name. Fails with kind AlreadyExists when
+// that name is taken, instead of replacing what is there.
+Status RenameNoReplace(const std::string& from, const std::string& to);
+
+struct VolumeSpace {
+  int64_t free = 0;   // bytes an ordinary user may still write
+  int64_t total = 0;  // bytes of the whole volume
+};
+
+// The space of the volume that holds path (a directory or a file).
+Result<VolumeSpace> SpaceOf(const std::string& path);
 // The folder that holds the running program's file: data that travels with
 // the program (the Windows build's language data) lies beside it.
 Result<std::string> ProgramDir();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -33,6 +34,11 @@ Status writeAll(int fd, std::string_view data, const std::string& path) {
 }
 
 }  // namespace
+
+// Paths are bytes here: UTF-8 text passes unchanged.
+std::filesystem::path FromUtf8(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
+
+std::string ToUtf8(const std::filesystem::path& path) { return path.native(); }
 
 Status File::WriteAll(std::string_view data) {
   if (!IsOpen()) return failErrno("write " + path_, EBADF);
@@ -202,10 +208,20 @@ Status Remove(const std::string& path) {
   return {};
 }
 
-Result<uint64_t> FreeSpace(const std::string& path) {
-  struct statvfs vfs {};
-  if (::statvfs(path.c_str(), &vfs) != 0) return failErrno("statvfs " + path, errno);
-  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return failErrno("rename " + from + " " + to, errno);
+  // A file system without the flag: a second link fails on a taken name.
+  if (::link(from.c_str(), to.c_str()) != 0) return failErrno("link " + from + " " + to, errno);
+  ::unlink(from.c_str());
+  return {};
+}
+
+Result<VolumeSpace> SpaceOf(const std::string& path) {
+  struct statvfs st {};
+  if (::statvfs(path.c_str(), &st) != 0) return failErrno("statvfs " + path, errno);
+  const auto unit = static_cast<int64_t>(st.f_frsize != 0 ? st.f_frsize : st.f_bsize);
+  return VolumeSpace{static_cast<int64_t>(st.f_bavail) * unit, static_cast<int64_t>(st.f_blocks) * unit};
 }
 
 Result<std::string> ProgramDir() {

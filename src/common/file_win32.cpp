@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/file.h"
+#include "common/utf16.h"
 
 namespace kestrune::file {
 
@@ -30,13 +31,11 @@ std::unexpected<Error> failLast(std::string_view context) {
   return std::unexpected<Error>(systemError(context, GetLastError()));
 }
 
+// A path for a system call; invalid UTF-8 is refused rather than turned into
+// a name that could be another file's.
 Result<std::wstring> wide(const std::string& path) {
-  if (path.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                                    nullptr, 0);
-  if (n <= 0) return fail(fmt::format("path {}: not valid UTF-8", path), ErrorKind::Invalid);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), w.data(), n);
+  auto w = Utf8ToUtf16<wchar_t>(path);
+  if (!w) return fail(fmt::format("path {}: not valid UTF-8", path), ErrorKind::Invalid);
   return w;
 }
 
@@ -44,15 +43,18 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // w in code page cp when that spells every character, else nothing.
 std::optional<std::string> inCodePage(UINT cp, const std::wstring& w) {
+  if (cp == CP_UTF8) {
+    auto s = Utf16ToUtf8<wchar_t>(w);
+    if (!s) return std::nullopt;
+    return *s;
+  }
   if (w.empty()) return std::string();
   const int wn = static_cast<int>(w.size());
   BOOL lossy = FALSE;
-  BOOL* lossyOut = cp == CP_UTF8 ? nullptr : &lossy;  // UTF-8 takes no default character
-  const DWORD flags = cp == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-  const int n = WideCharToMultiByte(cp, flags, w.data(), wn, nullptr, 0, nullptr, lossyOut);
+  const int n = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, w.data(), wn, nullptr, 0, nullptr, &lossy);
   if (n <= 0 || lossy) return std::nullopt;
   std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(cp, flags, w.data(), wn, s.data(), n, nullptr, lossyOut);
+  WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, w.data(), wn, s.data(), n, nullptr, &lossy);
   if (lossy) return std::nullopt;
   return s;
 }
@@ -78,6 +80,13 @@ Status writeAll(HANDLE h, std::string_view data, const std::string& path) {
 }
 
 }  // namespace
+
+// Not through the filesystem library's UTF-8 route, which throws on invalid
+// text: these two only build and list names, so invalid text becomes U+FFFD;
+// the operations below take UTF-8 and refuse it.
+std::filesystem::path FromUtf8(std::string_view utf8) { return std::filesystem::path(Utf8ToUtf16Lossy<wchar_t>(utf8)); }
+
+std::string ToUtf8(const std::filesystem::path& path) { return Utf16ToUtf8Lossy<wchar_t>(path.native()); }
 
 Status File::WriteAll(std::string_view data) {
   if (!IsOpen()) return fail(Error("write " + path_ + ": file is closed", ErrorKind::Io));
@@ -125,8 +134,10 @@ Status EnsurePrivateFile(const std::string& path) {
 }
 
 Status CreatePrivateDirs(const std::string& dir) {
+  auto w = wide(dir);
+  if (!w) return fail(w.error());
   std::error_code ec;
-  const auto p = FromUtf8(dir);
+  const std::filesystem::path p(*w);
   if (std::filesystem::is_directory(p, ec)) return {};
   std::filesystem::create_directories(p, ec);
   if (ec) {
@@ -224,12 +235,22 @@ Status Remove(const std::string& path) {
   return {};
 }
 
-Result<uint64_t> FreeSpace(const std::string& path) {
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  auto wfrom = wide(from);
+  auto wto = wide(to);
+  if (!wfrom) return fail(wfrom.error());
+  if (!wto) return fail(wto.error());
+  // Without MOVEFILE_REPLACE_EXISTING a taken name fails.
+  if (!MoveFileExW(wfrom->c_str(), wto->c_str(), MOVEFILE_WRITE_THROUGH)) return failLast("rename " + from + " " + to);
+  return {};
+}
+
+Result<VolumeSpace> SpaceOf(const std::string& path) {
   auto w = wide(path);
   if (!w) return fail(w.error());
-  ULARGE_INTEGER avail{};
-  if (!GetDiskFreeSpaceExW(w->c_str(), &avail, nullptr, nullptr)) return failLast("free space " + path);
-  return static_cast<uint64_t>(avail.QuadPart);
+  ULARGE_INTEGER avail{}, total{};
+  if (!GetDiskFreeSpaceExW(w->c_str(), &avail, &total, nullptr)) return failLast("space " + path);
+  return VolumeSpace{static_cast<int64_t>(avail.QuadPart), static_cast<int64_t>(total.QuadPart)};
 }
 
 Result<std::string> ProgramDir() {
@@ -245,7 +266,9 @@ Result<std::string> ProgramDir() {
     if (buf.size() >= 32768) return fail("program path: too long", ErrorKind::Invalid);
     buf.resize(buf.size() * 2);
   }
-  return ToUtf8(std::filesystem::path(buf).parent_path());
+  auto dir = Utf16ToUtf8<wchar_t>(std::filesystem::path(buf).parent_path().native());
+  if (!dir) return fail(Error::wrap("program path", dir.error()));
+  return dir;
 }
 
 Result<std::string> NarrowPath(const std::string& path) {

@@ -9,7 +9,7 @@
 namespace kestrune {
 
 // The text in double quotes with backslash escapes for quotes, backslashes,
-// control characters, non-printing characters and invalid UTF-8 bytes ("%q").
+// control characters, non-printing characters and invalid UTF-8 bytes.
 std::string Quote(std::string_view s);
 
 // The text on one line: control characters (line breaks, ESC, NUL ...), the

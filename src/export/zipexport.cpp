@@ -20,7 +20,6 @@
 #include <optional>
 #include <thread>
 
-#include "common/disk.h"
 #include "common/file.h"
 #include "eventlog/eventlog.h"
 
@@ -109,7 +108,7 @@ Result<file::File> createPartFile(const std::string& dir, const std::string& sta
 Result<std::string> publish(const std::string& part, const std::string& dir, const std::string& stamp) {
   for (int i = 1; i <= kMaxNameTries; ++i) {
     std::string path = file::Join(dir, archiveName(stamp, i));
-    auto st = RenameNoReplace(part, path);
+    auto st = file::RenameNoReplace(part, path);
     if (st) return path;
     if (!st.error().is(ErrorKind::AlreadyExists)) return fail(st.error());
   }

@@ -9,8 +9,9 @@
 
 namespace kestrune::ocr {
 
-// Decoding to grey skips the colour conversion and a quarter of the memory.
-// Corrupt or oversized input is an error of kind Invalid.
+// Through the one decoder (jpeg/decode.h), to grey: that skips the colour
+// conversion and a quarter of the memory. Corrupt or oversized input is an
+// error of kind Invalid.
 Result<Gray> DecodeGray(std::span<const uint8_t> jpeg);
 
 }  // namespace kestrune::ocr

@@ -99,7 +99,7 @@ struct mainWindowState {
 struct Loop {
   GLFWwindow* window = nullptr;
   Theme theme;
-  Frame frame;
+  DrawFrame frame;
   bool inputSeen = false;   // an input event arrived since the last frame
   bool askOnClose = false;  // the shown form holds unsaved edits
   bool closeAsked = false;  // the user closed the window then; not yet let go
@@ -202,7 +202,7 @@ void dropLeaving(mainWindowState& st) {
   if (st.leaving && !st.settings.leave.open && !st.privacy.leave.open) st.leaving.reset();
 }
 
-void drawRecordControl(Frame& f, const Box& b) {
+void drawRecordControl(DrawFrame& f, const Box& b) {
   const bool paused = state::IsPaused();
   const Box in = inset(b, f.dp(8), f.dp(14), f.dp(12), f.dp(14));
   const float ls = lineHeight(f, TextSize::Small);
@@ -219,11 +219,11 @@ void drawRecordControl(Frame& f, const Box& b) {
   }
 }
 
-float recordControlHeight(const Frame& f) {
+float recordControlHeight(const DrawFrame& f) {
   return f.dp(8) + lineHeight(f, TextSize::Small) + f.dp(8) + buttonHeight(f) + f.dp(12);
 }
 
-void drawSidebar(Frame& f, mainWindowState& st, const Box& b) {
+void drawSidebar(DrawFrame& f, mainWindowState& st, const Box& b) {
   fill(f, b, palette::sidebar);
   const float headH = f.dp(14) + lineHeight(f, TextSize::Small) + lineHeight(f, TextSize::Caption) + f.dp(14);
   const float entryH = f.dp(44);
@@ -250,7 +250,7 @@ void drawSidebar(Frame& f, mainWindowState& st, const Box& b) {
 
 // [SECTION] A frame
 
-void drawMainWindow(Frame& f, mainWindowState& st, float w, float h) {
+void drawMainWindow(DrawFrame& f, mainWindowState& st, float w, float h) {
   const auto parts = row({0, 0, w, h}, {rigid(f.dp(160)), rigid(f.dp(1)), flexed()});
   drawSidebar(f, st, parts[0]);
   fill(f, parts[1], palette::separator);
@@ -313,7 +313,7 @@ bool renderFrame(Loop& lp, mainWindowState& st) {
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoNav);
-  Frame& f = lp.frame;
+  DrawFrame& f = lp.frame;
   f.theme = &lp.theme;
   f.draw = ImGui::GetWindowDrawList();
   f.now = SteadyClock::now();
@@ -362,7 +362,7 @@ void followDatabase(mainWindowState& st) {
 
 // How long the loop may sleep: until the next playback step, a little for
 // a running ripple, new shots the views wait to take in, or until an event.
-double waitSeconds(const mainWindowState& st, const Frame& f) {
+double waitSeconds(const mainWindowState& st, const DrawFrame& f) {
   if (f.animating) return 1.0 / 60;
   if (f.wakeAt) {
     const auto left = *f.wakeAt - SteadyClock::now();

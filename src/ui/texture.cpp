@@ -51,7 +51,7 @@ void Texture::release() {
   w_ = h_ = 0;
 }
 
-void Texture::upload(const Image& img) {
+void Texture::upload(const jpeg::Image& img) {
   if (img.width <= 0 || img.height <= 0) return;
   if (tex_ == 0) {
     gl.genTextures(1, &tex_);
@@ -65,9 +65,9 @@ void Texture::upload(const Image& img) {
   gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
   gl.pixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   if (img.width == w_ && img.height == h_) {
-    gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
   } else {
-    gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
     w_ = img.width;
     h_ = img.height;
   }

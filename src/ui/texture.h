@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/image.h"
+#include "jpeg/decode.h"
 
 namespace kestrune::ui {
 
@@ -16,7 +16,7 @@ class Texture {
   Texture& operator=(const Texture&) = delete;
 
   // Needs the window's GL context current.
-  void upload(const Image& img);
+  void upload(const jpeg::Image& img);
   void release();
   // The toolkit's handle of the texture (0 before the first upload).
   void* handle() const;

@@ -28,7 +28,7 @@ ImVec2 v(float x, float y) { return ImVec2(x, y); }
 
 // The ink ripple: a circle growing from the press point, fading out,
 // clipped to the widget.
-void drawRipple(Frame& f, WidgetId id, const Box& b) {
+void drawRipple(DrawFrame& f, WidgetId id, const Box& b) {
   if (ripple.id != id) return;
   const float t = Seconds(f.now - ripple.start).count() / kRippleSeconds;
   if (t >= 1) {
@@ -51,7 +51,7 @@ struct Press {
   bool hot = false;  // hovered or focused
 };
 
-Press interact(Frame& f, WidgetId id, const Box& b) {
+Press interact(DrawFrame& f, WidgetId id, const Box& b) {
   ImGui::SetCursorScreenPos(v(b.x, b.y));
   ImGui::PushID(static_cast<int>(id));
   const bool clicked = b.w > 0 && b.h > 0 && ImGui::InvisibleButton("##w", v(b.w, b.h));
@@ -85,14 +85,14 @@ WidgetId widgetId(std::string_view label, int salt) {
 WidgetId focused() { return focus; }
 void setFocus(WidgetId id) { focus = id; }
 
-float lineHeight(const Frame& f, TextSize s) { return f.theme->font(s)->FontSize; }
+float lineHeight(const DrawFrame& f, TextSize s) { return f.theme->font(s)->FontSize; }
 
-float textWidth(const Frame& f, TextSize s, std::string_view t) {
+float textWidth(const DrawFrame& f, TextSize s, std::string_view t) {
   ImFont* font = f.theme->font(s);
   return font->CalcTextSizeA(font->FontSize, 1e9f, 0, t.data(), t.data() + t.size()).x;
 }
 
-void text(Frame& f, TextSize s, Color c, float x, float y, std::string_view t) {
+void text(DrawFrame& f, TextSize s, Color c, float x, float y, std::string_view t) {
   if (t.empty()) return;
   NeedGlyphs(t);
   ImFont* font = f.theme->font(s);
@@ -100,31 +100,31 @@ void text(Frame& f, TextSize s, Color c, float x, float y, std::string_view t) {
   if (TraceEnabled()) Trace("text", t, {x, y, textWidth(f, s, t), font->FontSize});
 }
 
-void textLeft(Frame& f, TextSize s, Color c, const Box& b, std::string_view t) {
+void textLeft(DrawFrame& f, TextSize s, Color c, const Box& b, std::string_view t) {
   text(f, s, c, b.x, b.y + (b.h - lineHeight(f, s)) / 2, t);
 }
 
-void textCentered(Frame& f, TextSize s, Color c, const Box& b, std::string_view t) {
+void textCentered(DrawFrame& f, TextSize s, Color c, const Box& b, std::string_view t) {
   text(f, s, c, b.x + (b.w - textWidth(f, s, t)) / 2, b.y + (b.h - lineHeight(f, s)) / 2, t);
 }
 
-void fill(Frame& f, const Box& b, Color c, float radiusDp) {
+void fill(DrawFrame& f, const Box& b, Color c, float radiusDp) {
   f.draw->AddRectFilled(v(b.x, b.y), v(b.right(), b.bottom()), packed(c), f.dp(radiusDp));
 }
 
-void fillCircle(Frame& f, float cx, float cy, float diameter, Color c) {
+void fillCircle(DrawFrame& f, float cx, float cy, float diameter, Color c) {
   f.draw->AddCircleFilled(v(cx, cy), diameter / 2, packed(c), 24);
 }
 
-float buttonWidth(const Frame& f, std::string_view label) {
+float buttonWidth(const DrawFrame& f, std::string_view label) {
   return textWidth(f, TextSize::Small, label) + f.dp(24);
 }
 
-float buttonHeight(const Frame& f) { return lineHeight(f, TextSize::Small) + f.dp(20); }
+float buttonHeight(const DrawFrame& f) { return lineHeight(f, TextSize::Small) + f.dp(20); }
 
 namespace {
 
-bool drawButton(Frame& f, WidgetId id, std::string_view label, const Box& b, Color bg) {
+bool drawButton(DrawFrame& f, WidgetId id, std::string_view label, const Box& b, Color bg) {
   const Press p = interact(f, id, b);
   fill(f, b, p.hot ? hovered(bg) : bg, 4);
   drawRipple(f, id, b);
@@ -135,21 +135,21 @@ bool drawButton(Frame& f, WidgetId id, std::string_view label, const Box& b, Col
 
 }  // namespace
 
-bool button(Frame& f, std::string_view label, const Box& b, Color bg, int salt) {
+bool button(DrawFrame& f, std::string_view label, const Box& b, Color bg, int salt) {
   return drawButton(f, widgetId(label, salt), label, b, bg);
 }
 
-bool buttonAs(Frame& f, std::string_view id, std::string_view label, const Box& b, Color bg) {
+bool buttonAs(DrawFrame& f, std::string_view id, std::string_view label, const Box& b, Color bg) {
   return drawButton(f, widgetId(id), label, b, bg);
 }
 
-float smallBtnWidth(const Frame& f, std::string_view label) { return buttonWidth(f, label) + f.dp(4); }
+float smallBtnWidth(const DrawFrame& f, std::string_view label) { return buttonWidth(f, label) + f.dp(4); }
 
-bool smallBtn(Frame& f, std::string_view label, const Box& b, int salt) {
+bool smallBtn(DrawFrame& f, std::string_view label, const Box& b, int salt) {
   return button(f, label, inset(b, 0, f.dp(2), 0, f.dp(2)), palette::button, salt);
 }
 
-bool clickable(Frame& f, std::string_view id, const Box& b, int salt) {
+bool clickable(DrawFrame& f, std::string_view id, const Box& b, int salt) {
   const WidgetId wid = widgetId(id, salt);
   const Press p = interact(f, wid, b);
   if (p.hot) fill(f, b, palette::overlay);
@@ -163,7 +163,7 @@ constexpr int kEditorColours = 6;
 constexpr int kEditorVars = 3;
 }  // namespace
 
-EditorLook::EditorLook(const Frame& f, float padX, float padY) {
+EditorLook::EditorLook(const DrawFrame& f, float padX, float padY) {
   ImGui::PushFont(f.theme->base);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v(f.dp(padX), f.dp(padY)));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
@@ -182,7 +182,7 @@ EditorLook::~EditorLook() {
   ImGui::PopFont();
 }
 
-void endWidgets(Frame& f) {
+void endWidgets(DrawFrame& f) {
   if (ripple.id != 0 && Seconds(f.now - ripple.start).count() < kRippleSeconds) f.animating = true;
 }
 

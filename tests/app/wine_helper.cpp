@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/utf16.h"
+
 namespace {
 
 // The wide form of argument i: the narrow argv went through the ANSI code
@@ -80,12 +82,7 @@ int closeWindow() {
 // A message box: a dialog (class #32770) with the title.
 HWND findDialog() { return FindWindowW(L"#32770", wideArg(2).c_str()); }
 
-std::string utf8(const std::wstring& w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
+std::string utf8(const std::wstring& w) { return kestrune::Utf16ToUtf8Lossy<wchar_t>(w); }
 
 int dialogText() {
   HWND d = findDialog();

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "jpeg/decode.h"
 #include "platform/fake/screen.h"
 
 namespace kestrune::capture {
@@ -50,14 +51,27 @@ TEST(Jpeg, RoundTripKeepsTheImage) {
   ASSERT_GE(jpeg->size(), 4u);
   EXPECT_EQ((*jpeg)[0], 0xFF);
   EXPECT_EQ((*jpeg)[1], 0xD8);
-  auto back = DecodeJPEG(*jpeg);
+  auto back = kestrune::jpeg::Decode(*jpeg);
   ASSERT_TRUE(back) << back.error().text();
   ASSERT_EQ(back->width, 320);
   ASSERT_EQ(back->height, 200);
   double err = 0;
-  for (size_t i = 0; i < f.rgba.size(); ++i) err += std::abs(int(f.rgba[i]) - int(back->rgba[i]));
+  for (size_t i = 0; i < f.rgba.size(); ++i) err += std::abs(int(f.rgba[i]) - int(back->pixels[i]));
   EXPECT_LT(err / static_cast<double>(f.rgba.size()), 3.0);
-  for (size_t i = 3; i < back->rgba.size(); i += 4) ASSERT_EQ(back->rgba[i], 255);
+  for (size_t i = 3; i < back->pixels.size(); i += 4) ASSERT_EQ(back->pixels[i], 255);
+
+  // Grey, as recognition reads it: one byte a pixel, the same brightness.
+  auto gray = kestrune::jpeg::Decode(*jpeg, kestrune::jpeg::Pixels::Gray);
+  ASSERT_TRUE(gray) << gray.error().text();
+  ASSERT_EQ(gray->pixels.size(), 320u * 200);
+  const size_t mid = 100 * 320 + 160;  // inside the window
+  const uint8_t* rgb = &back->pixels[mid * 4];
+  EXPECT_NEAR(gray->pixels[mid], 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2], 3.0);
+
+  // A buffer is reused, whatever it held before.
+  kestrune::jpeg::Image reused{.width = 1, .height = 1, .pixels = std::vector<uint8_t>(7, 1)};
+  ASSERT_TRUE(kestrune::jpeg::Decode(*jpeg, reused));
+  EXPECT_EQ(reused.pixels, back->pixels);
 }
 
 TEST(Jpeg, BaselineWithHalvedChroma) {
@@ -97,9 +111,9 @@ TEST(Jpeg, QualityScalesTheStandardTables) {
 TEST(Jpeg, TransparentBlackEncodesAsBlack) {
   Frame f = SolidFrame(32, 32, 0, 0, 0);
   for (size_t i = 3; i < f.rgba.size(); i += 4) f.rgba[i] = 0;
-  auto back = DecodeJPEG(*EncodeJPEG(f, 80));
+  auto back = kestrune::jpeg::Decode(*EncodeJPEG(f, 80));
   ASSERT_TRUE(back);
-  for (size_t i = 0; i < back->rgba.size(); i += 4) ASSERT_LE(back->rgba[i], 2);
+  for (size_t i = 0; i < back->pixels.size(); i += 4) ASSERT_LE(back->pixels[i], 2);
 }
 
 TEST(Jpeg, RefusesSidesBeyondTheFormat) {
@@ -133,6 +147,10 @@ TEST(Jpeg, CorruptInputIsAnError) {
       huge[i + 7] = 0xEA, huge[i + 8] = 0x60;  // width 60000
       break;
     }
+  // The rows end early: an end marker in the middle of the scan.
+  std::vector<uint8_t> cutRows = good;
+  cutRows[good.size() * 3 / 4] = 0xFF;
+  cutRows[good.size() * 3 / 4 + 1] = 0xD9;
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -140,11 +158,17 @@ TEST(Jpeg, CorruptInputIsAnError) {
                {"truncated", truncated},
                {"start marker only", headerOnly},
                {"noise", noise},
-               {"oversized", huge}};
+               {"oversized", huge},
+               {"rows cut short", cutRows}};
   for (const Case& c : cases) {
-    auto r = DecodeJPEG(c.bytes);
-    ASSERT_FALSE(r) << c.what;
-    EXPECT_EQ(r.error().text().rfind("jpeg dekodieren: ", 0), 0u) << r.error().text();
+    for (auto format : {kestrune::jpeg::Pixels::RGBA, kestrune::jpeg::Pixels::Gray}) {
+      kestrune::jpeg::Image img{.width = 9, .height = 9, .pixels = {}};
+      auto r = kestrune::jpeg::Decode(c.bytes, img, format);
+      ASSERT_FALSE(r) << c.what;
+      EXPECT_TRUE(r.error().is(ErrorKind::Invalid)) << c.what;
+      EXPECT_EQ(r.error().text().rfind("jpeg: ", 0), 0u) << r.error().text();
+      EXPECT_EQ(img.width, 0) << c.what << ": no usable image left";
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "db/db.h"
 #include "db/retention.h"
 #include "eventlog/eventlog.h"
+#include "jpeg/decode.h"
 #include "platform/fake/desktop.h"
 #include "platform/fake/screen.h"
 #include "state/state.h"
@@ -26,6 +27,7 @@ namespace kestrune::capture {
 namespace {
 
 using namespace std::chrono;
+using file::VolumeSpace;
 using platform::Rect;
 using platform::fake::FakeDesktop;
 using platform::fake::FakeScreen;
@@ -206,7 +208,7 @@ TEST_F(LoopTest, StaticScreenStoresOnceThenOnlyReportsNoChange) {
   EXPECT_EQ(r[0].Height, 48);
   auto jpeg = db::LoadJPEG(r[0].ID);
   ASSERT_TRUE(jpeg);
-  EXPECT_TRUE(DecodeJPEG(*jpeg));
+  EXPECT_TRUE(kestrune::jpeg::Decode(*jpeg));
 
   for (auto s : {4s, 6s}) {
     tickAt(s);
@@ -306,9 +308,9 @@ TEST_P(LoopLayouts, TwoDisplaysOneChanged) {
     EXPECT_EQ(r[0].Width, 104);
     EXPECT_EQ(r[0].Height, 48);
     // Left display light, right display dark, the strip below it black.
-    auto img = DecodeJPEG(*db::LoadJPEG(r[0].ID));
+    auto img = kestrune::jpeg::Decode(*db::LoadJPEG(r[0].ID));
     ASSERT_TRUE(img);
-    auto red = [&](int x, int y) { return int(img->rgba[(static_cast<size_t>(y) * img->width + x) * 4]); };
+    auto red = [&](int x, int y) { return int(img->pixels[(static_cast<size_t>(y) * img->width + x) * 4]); };
     EXPECT_GT(red(10, 40), 240);
     EXPECT_GT(red(90, 10), 180);
     EXPECT_LT(red(90, 44), 10);
@@ -1007,7 +1009,7 @@ TEST_F(LoopTest, ScaledImagesAreStoredAtTheirNewSize) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].Width, 32);
   EXPECT_EQ(r[0].Height, 24);
-  auto img = DecodeJPEG(*db::LoadJPEG(r[0].ID));
+  auto img = kestrune::jpeg::Decode(*db::LoadJPEG(r[0].ID));
   ASSERT_TRUE(img);
   EXPECT_EQ(img->width, 32);
 }

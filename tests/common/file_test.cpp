@@ -123,10 +123,23 @@ TEST(File, RenameRemoveAndFreeSpace) {
   EXPECT_FALSE(std::filesystem::exists(f));
   EXPECT_TRUE(Remove(f));  // already gone
 
-  auto space = FreeSpace(tmp.path().string());
+  auto space = SpaceOf(tmp.path().string());
   ASSERT_TRUE(space) << space.error().text();
-  EXPECT_GT(*space, 0u);
-  EXPECT_FALSE(FreeSpace(tmp.file("missing")));
+  EXPECT_GT(space->free, 0);
+  EXPECT_GE(space->total, space->free);
+  EXPECT_FALSE(SpaceOf(tmp.file("missing")));
+}
+
+TEST(File, RenameNoReplaceKeepsATakenName) {
+  TempDir tmp;
+  const std::string taken = tmp.write("taken", "old");
+  auto refused = RenameNoReplace(tmp.write("part", "new"), taken);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is(ErrorKind::AlreadyExists)) << refused.error().text();
+  EXPECT_EQ(TempDir::read(taken), "old");
+  ASSERT_TRUE(RenameNoReplace(tmp.file("part"), tmp.file("free")));
+  EXPECT_EQ(TempDir::read(tmp.file("free")), "new");
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("part")));
 }
 
 }  // namespace

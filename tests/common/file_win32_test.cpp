@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/file.h"
+#include "common/utf16.h"
 #include "support/checks.h"
 
 namespace kf = kestrune::file;
@@ -27,10 +28,7 @@ std::string utf8Arg(int i) {
   LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &n);
   std::wstring w = args != nullptr && i < n ? args[i] : L"";
   LocalFree(args);
-  const int len = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(len), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), len, nullptr, nullptr);
-  return s;
+  return kestrune::Utf16ToUtf8Lossy<wchar_t>(w);
 }
 
 }  // namespace
@@ -78,8 +76,30 @@ int main() {
   }
   check(kf::Rename(copy, cfg).has_value() && kf::ReadAll(cfg, 100).value_or("") == "neu", "rename over a file");
 
-  auto space = kf::FreeSpace(dir);
-  check(space && *space > 0, "free space");
+  auto space = kf::SpaceOf(dir);
+  check(space && space->free > 0 && space->total >= space->free, "free space");
+
+  const std::string part = kf::Join(dir, "export.part");
+  {
+    auto f = kf::CreateNew(part);
+    check(f && f->WriteAll("neu"), "create a part file");
+  }
+  auto taken = kf::RenameNoReplace(part, zip);
+  check(!taken && taken.error().is(ErrorKind::AlreadyExists), "RenameNoReplace keeps a taken name");
+  check(kf::RenameNoReplace(part, kf::Join(dir, "export.zip")).has_value(), "RenameNoReplace to a free name");
+
+  // Invalid UTF-8 names no file: refused, not turned into another name.
+  const std::string bad = dir + "\\kaputt\xff";
+  auto badDirs = kf::CreatePrivateDirs(bad);
+  check(!badDirs && badDirs.error().is(ErrorKind::Invalid), "a folder with invalid UTF-8 is refused");
+  auto badFile = kf::CreateNew(bad);
+  check(!badFile && badFile.error().is(ErrorKind::Invalid), "a file with invalid UTF-8 is refused");
+  auto badSpace = kf::SpaceOf(bad);
+  check(!badSpace && badSpace.error().is(ErrorKind::Invalid), "free space of invalid UTF-8 is refused");
+  auto badRename = kf::RenameNoReplace(kf::Join(dir, "export.zip"), bad);
+  check(!badRename && badRename.error().is(ErrorKind::Invalid), "a rename to invalid UTF-8 is refused");
+  auto program = kf::ProgramDir();
+  check(program && !program->empty(), "the program's folder");
   check(kf::Remove(zip).has_value() && kf::Remove(zip).has_value(), "remove, twice");
 
   const int failures = checkFailures();

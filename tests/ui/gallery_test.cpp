@@ -324,7 +324,7 @@ TEST_F(GalleryDb, OpensOnTheNewestShotAndLoadsIt) {
   EXPECT_EQ(g.loadErr, "");
   EXPECT_EQ(g.imgW, 32);
   EXPECT_EQ(g.imgH, 16);
-  EXPECT_EQ(g.img.rgba.size(), 32u * 16 * 4);
+  EXPECT_EQ(g.img.pixels.size(), 32u * 16 * 4);
   EXPECT_EQ(g.dayEntries, (std::vector<int64_t>{3, 4}));
   EXPECT_EQ(g.calDayIdx.size(), 2u);
 }
@@ -396,7 +396,9 @@ TEST_F(GalleryDb, ClearingTheSearchTakesInWhatWasStoredMeanwhile) {
       ASSERT_TRUE(db::Insert({.SessionID = 1, .CapturedAt = t_ + at, .WindowTitle = "Neu", .ProcessName = "x",
                               .Width = 32, .Height = 16, .Jpeg = testing::solidJpeg(32, 16, 1)}));
     }
-    if (c.deleteOne) ASSERT_TRUE(db::DeleteRange(ToUnixMs(t_), ToUnixMs(t_)));
+    if (c.deleteOne) {
+      ASSERT_TRUE(db::DeleteRange(ToUnixMs(t_), ToUnixMs(t_)));
+    }
     g.searchText = "";
     applySearch(g);
     auto fresh = LoadShots("");

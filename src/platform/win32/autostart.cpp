@@ -34,7 +34,13 @@ Result<std::string> ownExe() {
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return fail(systemError("Programmpfad", static_cast<LONG>(GetLastError())));
-    if (n < buf.size()) return win32::toUtf8(buf.data(), n);
+    if (n < buf.size()) {
+      // The start at login runs this path: a lone surrogate must not turn it
+      // into the name of another file.
+      auto path = Utf16ToUtf8<wchar_t>(std::wstring_view(buf.data(), n));
+      if (!path) return fail(Error::wrap("Programmpfad", path.error()));
+      return path;
+    }
     buf.resize(buf.size() * 2);
   }
 }

@@ -46,14 +46,6 @@ bool iconShown = false;
 
 // [SECTION] Helpers and the message queue
 
-std::wstring wide(std::string_view s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
 void runQueue() {
   for (;;) {
     std::function<void()> f;
@@ -105,7 +97,7 @@ NOTIFYICONDATAW iconData(UINT flags) {
   nid.uCallbackMessage = kIconMessage;
   nid.hIcon = icon;
   // The tooltip holds 127 units and its NUL; a pair is never split.
-  const std::wstring tip = wide(cutToUtf16Units(ShownTooltip(), std::size(nid.szTip) - 1));
+  const std::wstring tip = win32::toWide(cutToUtf16Units(ShownTooltip(), std::size(nid.szTip) - 1));
   tip.copy(nid.szTip, tip.size());
   return nid;
 }
@@ -140,7 +132,7 @@ void showMenu() {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     } else {
       AppendMenuW(menu, MF_STRING | (st.disabled ? MF_GRAYED : 0), static_cast<UINT_PTR>(id + 1),
-                  wide(st.title).c_str());
+                  win32::toWide(st.title).c_str());
     }
   }
   POINT pt{};
@@ -273,8 +265,8 @@ void IconChanged(const Icon& next) {
 void ShowNotice(const std::string& title, const std::string& text) {
   if (!iconShown) return;
   NOTIFYICONDATAW nid = iconData(NIF_INFO);
-  const std::wstring t = wide(cutToUtf16Units(title, std::size(nid.szInfoTitle) - 1));
-  const std::wstring m = wide(cutToUtf16Units(text, std::size(nid.szInfo) - 1));
+  const std::wstring t = win32::toWide(cutToUtf16Units(title, std::size(nid.szInfoTitle) - 1));
+  const std::wstring m = win32::toWide(cutToUtf16Units(text, std::size(nid.szInfo) - 1));
   t.copy(nid.szInfoTitle, t.size());
   m.copy(nid.szInfo, m.size());
   nid.dwInfoFlags = NIIF_INFO;

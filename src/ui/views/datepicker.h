@@ -12,7 +12,7 @@
 
 namespace kestrune::ui {
 
-struct Frame;
+struct DrawFrame;
 struct Box;
 
 inline constexpr int kPickerCells = 42;  // six rows of seven days
@@ -55,8 +55,8 @@ CellLook cellLook(const datePicker& p, int day, TimePoint now);
 
 // Lays the picker out in a column from the top of `area` (as wide as it);
 // returns the height used, which grows by the calendar while it is open.
-float drawDatePicker(Frame& f, datePicker& p, const Box& area, std::string_view placeholder, int salt);
+float drawDatePicker(DrawFrame& f, datePicker& p, const Box& area, std::string_view placeholder, int salt);
 // The height drawDatePicker uses at this width.
-float datePickerHeight(const Frame& f, const datePicker& p);
+float datePickerHeight(const DrawFrame& f, const datePicker& p);
 
 }  // namespace kestrune::ui

@@ -20,15 +20,15 @@ constexpr Color kToday = rgba(0x325A32FF);
 constexpr Color kDayText = rgba(0xDCDCE1FF);
 constexpr Color kClear = rgba(0x9696A0FF);
 
-float headerHeight(const Frame& f) { return buttonHeight(f); }
-float cellHeight(const Frame& f) { return f.dp(24); }
+float headerHeight(const DrawFrame& f) { return buttonHeight(f); }
+float cellHeight(const DrawFrame& f) { return f.dp(24); }
 
-float calendarHeight(const Frame& f) {
+float calendarHeight(const DrawFrame& f) {
   return f.dp(8) + headerHeight(f) + f.dp(4) + lineHeight(f, TextSize::Caption) + f.dp(2) + 6 * cellHeight(f) +
          f.dp(4) + f.dp(2) + lineHeight(f, TextSize::Caption) + f.dp(2) + f.dp(8);
 }
 
-void drawCalendar(Frame& f, datePicker& p, const Box& area, int salt) {
+void drawCalendar(DrawFrame& f, datePicker& p, const Box& area, int salt) {
   const Box cal{area.x, area.y, std::min(area.w, f.dp(260)), calendarHeight(f)};
   fill(f, cal, kCalendar, 6);
   const Box in = inset(cal, f.dp(8));
@@ -77,11 +77,11 @@ void drawCalendar(Frame& f, datePicker& p, const Box& area, int salt) {
 
 }  // namespace
 
-float datePickerHeight(const Frame& f, const datePicker& p) {
+float datePickerHeight(const DrawFrame& f, const datePicker& p) {
   return buttonHeight(f) + (p.open ? f.dp(6) + calendarHeight(f) : 0);
 }
 
-float drawDatePicker(Frame& f, datePicker& p, const Box& area, std::string_view placeholder, int salt) {
+float drawDatePicker(DrawFrame& f, datePicker& p, const Box& area, std::string_view placeholder, int salt) {
   ensureInit(p);
   // Escape closes an open calendar, unless an editor holds the keyboard.
   if (p.open && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {

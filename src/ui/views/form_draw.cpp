@@ -100,7 +100,7 @@ void formBegin() {
   ring.order.clear();
 }
 
-FormKey formEnd(Frame& f) {
+FormKey formEnd(DrawFrame& f) {
   ring.last = ring.order;
   // Escape with no editor holding the keyboard cancels too.
   if (ring.key == FormKey::None && !ImGui::GetIO().WantTextInput && keyPressed(ImGuiKey_Escape)) {
@@ -111,13 +111,13 @@ FormKey formEnd(Frame& f) {
   return std::exchange(ring.key, FormKey::None);
 }
 
-float formEditorHeight(const Frame& f) { return lineHeight(f, TextSize::Base) + f.dp(8); }
-float formFieldHeight(const Frame& f) { return lineHeight(f, TextSize::Small) + f.dp(4) + formEditorHeight(f); }
-float formAreaHeight(const Frame& f, int lines) {
+float formEditorHeight(const DrawFrame& f) { return lineHeight(f, TextSize::Base) + f.dp(8); }
+float formFieldHeight(const DrawFrame& f) { return lineHeight(f, TextSize::Small) + f.dp(4) + formEditorHeight(f); }
+float formAreaHeight(const DrawFrame& f, int lines) {
   return lineHeight(f, TextSize::Small) + f.dp(4) + static_cast<float>(lines) * lineHeight(f, TextSize::Base) + f.dp(8);
 }
 
-void formField(Frame& f, const Box& b, const char* label, const char* id, std::string& text, const char* allowed) {
+void formField(DrawFrame& f, const Box& b, const char* label, const char* id, std::string& text, const char* allowed) {
   const float lh = lineHeight(f, TextSize::Small);
   textLeft(f, TextSize::Small, palette::text, Box{b.x, b.y, b.w, lh}, label);
   const Box ed{b.x, b.y + lh + f.dp(4), b.w, formEditorHeight(f)};
@@ -156,7 +156,7 @@ void formField(Frame& f, const Box& b, const char* label, const char* id, std::s
   Trace("editor", label, ed);
 }
 
-void formTextArea(Frame& f, const Box& b, const char* label, const char* id, std::string& text) {
+void formTextArea(DrawFrame& f, const Box& b, const char* label, const char* id, std::string& text) {
   const float lh = lineHeight(f, TextSize::Small);
   textLeft(f, TextSize::Small, palette::text, Box{b.x, b.y, b.w, lh}, label);
   const Box ed{b.x, b.y + lh + f.dp(4), b.w, b.h - lh - f.dp(4)};
@@ -174,18 +174,18 @@ void formTextArea(Frame& f, const Box& b, const char* label, const char* id, std
   Trace("editor", label, ed);
 }
 
-bool formSavedShows(Frame& f, const std::optional<std::chrono::steady_clock::time_point>& savedAt) {
+bool formSavedShows(DrawFrame& f, const std::optional<std::chrono::steady_clock::time_point>& savedAt) {
   if (!savedAt || f.now >= *savedAt + kSavedShown) return false;
   f.wakeBy(*savedAt + kSavedShown);
   return true;
 }
 
-void formSavedLine(Frame& f, const Box& b) {
+void formSavedLine(DrawFrame& f, const Box& b) {
   textLeft(f, TextSize::Small, kFormSaved, b, "Gespeichert");
   Trace("saved", "Gespeichert", b);
 }
 
-void formLeaveQuestion(Frame& f, LeaveQuestion& q, const Box& b) {
+void formLeaveQuestion(DrawFrame& f, LeaveQuestion& q, const Box& b) {
   const char* ask = "Aenderungen speichern?";
   const auto parts = row(b, {rigid(textWidth(f, TextSize::Small, ask)), flexed(), rigid(buttonWidth(f, "Speichern")),
                              rigid(f.dp(8)), rigid(buttonWidth(f, "Verwerfen")), rigid(f.dp(8)),
@@ -201,7 +201,7 @@ void formLeaveQuestion(Frame& f, LeaveQuestion& q, const Box& b) {
   if (button(f, "Abbrechen", parts[6])) press(q.stay);
 }
 
-void formCheckBox(Frame& f, const Box& b, const char* label, bool& value) {
+void formCheckBox(DrawFrame& f, const Box& b, const char* label, bool& value) {
   const float icon = f.dp(26);
   const float w = icon + f.dp(4) + textWidth(f, TextSize::Small, label) + f.dp(4);
   const Box r{b.x, b.y, std::min(w, b.w), b.h};

@@ -91,7 +91,7 @@ void loadImage(galleryState& g) {
     g.loadErr = bytes.error().is(ErrorKind::NoRows) ? std::string(kShotGone) : bytes.error().text();
     return;
   }
-  if (auto s = DecodeJPEG(*bytes, g.img); !s) {
+  if (auto s = jpeg::Decode(*bytes, g.img); !s) {
     g.loadErr = s.error().text();
     return;
   }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/text.h"
-#include "ui/image.h"
+#include "jpeg/decode.h"
 #include "ui/views/shotlist.h"
 
 namespace kestrune::ui {
@@ -42,7 +42,7 @@ struct galleryState {
   // The decoded image of `loaded`; imgW/imgH are the size of the last image
   // that decoded (what the window draws), imgVersion counts decodes so the
   // window uploads each one once.
-  Image img;
+  jpeg::Image img;  // RGBA
   int imgW = 0, imgH = 0;
   uint64_t imgVersion = 0;
 

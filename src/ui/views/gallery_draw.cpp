@@ -58,11 +58,11 @@ void pointerArea(const char* id, const Box& b) {
                              ImGuiButtonFlags_MouseButtonMiddle);
 }
 
-float editorHeight(const Frame& f) { return lineHeight(f, TextSize::Base) + f.dp(12); }
+float editorHeight(const DrawFrame& f) { return lineHeight(f, TextSize::Base) + f.dp(12); }
 
 // The search field: a single-line editor over the remaining width. Returns
 // true when its text changed.
-bool searchField(Frame& f, galleryView& gv, const Box& b) {
+bool searchField(DrawFrame& f, galleryView& gv, const Box& b) {
   if (gv.editBuf.size() != kSearchMax) gv.editBuf.resize(kSearchMax, '\0');
   ImGui::SetCursorScreenPos(v(b.x, b.y));
   bool changed = false;
@@ -110,7 +110,7 @@ void copyShown(galleryState& g) {
     setNotice(g, "Kopieren nicht moeglich: kein Bild geladen", true);
     return;
   }
-  if (auto st = platform::SetClipboardImage(g.img.rgba, g.img.width, g.img.height); !st) {
+  if (auto st = platform::SetClipboardImage(g.img.pixels, g.img.width, g.img.height); !st) {
     setNotice(g, "Kopieren fehlgeschlagen: " + st.error().text(), true);
     return;
   }
@@ -131,7 +131,7 @@ void saveShown(galleryState& g) {
 // shot and the list) need two rows at this width: large text scales on small
 // screens leave less than the minimum size in dp. Decided on the widest
 // labels, so that a click on " + " never moves the buttons.
-bool controlsWrap(const Frame& f, float width) {
+bool controlsWrap(const DrawFrame& f, float width) {
   const float left = buttonWidth(f, "  <  ") + f.dp(6) + buttonWidth(f, "  Pause  ") + f.dp(6) +
                      buttonWidth(f, "  >  ") + f.dp(20) + buttonWidth(f, " - ") + f.dp(4) +
                      textWidth(f, TextSize::Small, "10.1 fps") + f.dp(8) + f.dp(4) + buttonWidth(f, " + ");
@@ -150,7 +150,7 @@ std::string noticeFor(const galleryState& g) {
 
 // [SECTION] The gallery and the zoomed image
 
-void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
+void drawGallery(DrawFrame& f, galleryState& g, galleryView& gv, const Box& area) {
   // Playback steps and keys move the selection before anything is laid out.
   playbackStep(g, f.now);
   galleryKeys(g, gv);
@@ -235,7 +235,7 @@ void drawGallery(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
   }
 }
 
-void drawZoomedImage(Frame& f, galleryState& g, galleryView& gv, const Box& area) {
+void drawZoomedImage(DrawFrame& f, galleryState& g, galleryView& gv, const Box& area) {
   const WidgetId id = widgetId("image");
   const ImGuiIO& io = ImGui::GetIO();
   pointerArea("##image", area);
@@ -289,7 +289,7 @@ namespace {
 
 // The day as bands of the program in front: each shot's colour runs to the
 // next shot, unless the gap to it is longer than a shot counts for.
-void drawBands(Frame& f, const galleryState& g, const Box& b, float axis) {
+void drawBands(DrawFrame& f, const galleryState& g, const Box& b, float axis) {
   const std::vector<int> ranks = scrubRanks(g);
   const int64_t capMs = gapCap(state::Config().IdleTimeoutMinutes).count();
   const size_t n = g.dayEntries.size();
@@ -328,7 +328,7 @@ void drawBands(Frame& f, const galleryState& g, const Box& b, float axis) {
 // The picture and time of the shot nearest to the pointer, above the bar.
 // The picture is decoded beside the UI thread; until it is there, the time
 // stands alone.
-void drawHover(Frame& f, galleryState& g, galleryView& gv, const Box& b, float px, int64_t k) {
+void drawHover(DrawFrame& f, galleryState& g, galleryView& gv, const Box& b, float px, int64_t k) {
   if (!gv.thumbs) gv.thumbs = std::make_unique<ThumbCache>(Invalidate);
   if (g.seen.deleted != gv.thumbsDeleted) {
     gv.thumbs->clear();  // a deleted shot's id may come again
@@ -369,7 +369,7 @@ void drawHover(Frame& f, galleryState& g, galleryView& gv, const Box& b, float p
 
 }  // namespace
 
-void drawScrubbar(Frame& f, galleryState& g, galleryView& gv, const Box& b) {
+void drawScrubbar(DrawFrame& f, galleryState& g, galleryView& gv, const Box& b) {
   const float axis = b.w - 8;
   pointerArea("##scrub", b);
   Trace("scrub", "scrub", b);
@@ -403,7 +403,7 @@ void drawScrubbar(Frame& f, galleryState& g, galleryView& gv, const Box& b) {
   }
 }
 
-void drawCalCell(Frame& f, const Box& cell, int pos, const std::string& day, bool hasShots, bool shown, bool today,
+void drawCalCell(DrawFrame& f, const Box& cell, int pos, const std::string& day, bool hasShots, bool shown, bool today,
                  bool& clicked) {
   if (!hasShots) {
     textCentered(f, TextSize::Small, today ? kNumberToday : kNumberPlain, cell, day);
@@ -416,7 +416,7 @@ void drawCalCell(Frame& f, const Box& cell, int pos, const std::string& day, boo
 
 // [SECTION] The calendar
 
-void drawCalendar(Frame& f, galleryState& g, const Box& area) {
+void drawCalendar(DrawFrame& f, galleryState& g, const Box& area) {
   const float ls = lineHeight(f, TextSize::Small);
   const float bh = buttonHeight(f);
   const Box in = inset(area, f.dp(6));

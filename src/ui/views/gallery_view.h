@@ -24,11 +24,11 @@ struct galleryView {
   bool focusSearch = false;  // Ctrl+F: the editor takes the keyboard when next laid out
 };
 
-void drawGallery(Frame& f, galleryState& g, galleryView& v, const Box& area);
-void drawZoomedImage(Frame& f, galleryState& g, galleryView& v, const Box& area);
-void drawScrubbar(Frame& f, galleryState& g, galleryView& v, const Box& area);
-void drawCalendar(Frame& f, galleryState& g, const Box& area);
-void drawCalCell(Frame& f, const Box& cell, int pos, const std::string& day, bool hasShots, bool shown, bool today,
+void drawGallery(DrawFrame& f, galleryState& g, galleryView& v, const Box& area);
+void drawZoomedImage(DrawFrame& f, galleryState& g, galleryView& v, const Box& area);
+void drawScrubbar(DrawFrame& f, galleryState& g, galleryView& v, const Box& area);
+void drawCalendar(DrawFrame& f, galleryState& g, const Box& area);
+void drawCalCell(DrawFrame& f, const Box& cell, int pos, const std::string& day, bool hasShots, bool shown, bool today,
                  bool& clicked);
 
 }  // namespace kestrune::ui

@@ -12,7 +12,7 @@
 
 namespace kestrune::ui {
 
-struct Frame;
+struct DrawFrame;
 struct Box;
 
 // While the panel is shown the window draws again this long after a frame.
@@ -44,6 +44,6 @@ const logRowData& logRow(const logPanelState& s, size_t i);
 std::string logRowText(const eventlog::Entry& e);
 std::string logCountText(size_t n);
 
-void drawLogPanel(Frame& f, logPanelState& s, const Box& area);
+void drawLogPanel(DrawFrame& f, logPanelState& s, const Box& area);
 
 }  // namespace kestrune::ui

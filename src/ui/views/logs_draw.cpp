@@ -10,7 +10,7 @@
 
 namespace kestrune::ui {
 
-void drawLogPanel(Frame& f, logPanelState& s, const Box& area) {
+void drawLogPanel(DrawFrame& f, logPanelState& s, const Box& area) {
   logRefresh(s);
 
   const float headerH = f.dp(12) + buttonHeight(f);

@@ -21,7 +21,7 @@ constexpr const char* kPrivateBrowsers = "Erkannt: Firefox, Chrome, Chromium, Ed
 
 // The recognition check box (saved with "Speichern") and the deletion of the
 // recognised text with its question.
-void drawTextRecognition(Frame& f, privacyState& s, const Box& check, const Box& actions) {
+void drawTextRecognition(DrawFrame& f, privacyState& s, const Box& check, const Box& actions) {
   formCheckBox(f, check, "Text in Screenshots erkennen", s.recognizeText);
   const auto press = [&f](Clickable& c) {
     c.press();
@@ -48,7 +48,7 @@ void drawTextRecognition(Frame& f, privacyState& s, const Box& check, const Box&
 
 }  // namespace
 
-void drawPrivacyForm(Frame& f, privacyState& s, const Box& area, const std::function<void()>& done) {
+void drawPrivacyForm(DrawFrame& f, privacyState& s, const Box& area, const std::function<void()>& done) {
   handlePrivacyClicks(s, done);
 
   const Box all = inset(area, f.dp(20));

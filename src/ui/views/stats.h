@@ -15,7 +15,7 @@
 
 namespace kestrune::ui {
 
-struct Frame;
+struct DrawFrame;
 struct Box;
 
 enum Period { PeriodToday = 0, PeriodWeek = 1, PeriodAll = 2 };
@@ -70,6 +70,6 @@ std::string countText(int64_t count, int64_t seconds);
 float barWidth(int64_t count, int64_t maxCount, float innerWidth);
 Color barColor(size_t row);
 
-void drawStats(Frame& f, statsState& s, const Box& area);
+void drawStats(DrawFrame& f, statsState& s, const Box& area);
 
 }  // namespace kestrune::ui

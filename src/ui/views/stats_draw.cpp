@@ -15,13 +15,13 @@ namespace {
 
 constexpr Color kUnselected = rgba(0x323232FF);
 
-bool periodBtn(Frame& f, const Box& b, std::string_view label, bool selected) {
+bool periodBtn(DrawFrame& f, const Box& b, std::string_view label, bool selected) {
   return button(f, label, b, selected ? palette::button : kUnselected);
 }
 
 }  // namespace
 
-void drawStats(Frame& f, statsState& s, const Box& area) {
+void drawStats(DrawFrame& f, statsState& s, const Box& area) {
   pollLoad(s);
   handleStatsClicks(s);
   if (s.job.running()) f.animating = true;  // look again for the result

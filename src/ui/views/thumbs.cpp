@@ -14,7 +14,7 @@ ThumbCache::~ThumbCache() {
   worker_.join();
 }
 
-std::shared_ptr<const Image> ThumbCache::get(int64_t id, int minWidth) {
+std::shared_ptr<const jpeg::Image> ThumbCache::get(int64_t id, int minWidth) {
   std::lock_guard lk(mu_);
   for (auto it = recent_.begin(); it != recent_.end(); ++it) {
     if (it->id != id) continue;
@@ -42,9 +42,9 @@ void ThumbCache::run(std::stop_token stop) {
       req = *std::exchange(pending_, std::nullopt);
       decoding_ = req.id;
     }
-    auto img = std::make_shared<Image>();
+    auto img = std::make_shared<jpeg::Image>();
     if (auto bytes = db::LoadJPEG(req.id); bytes) {
-      if (!DecodeJPEGReduced(*bytes, req.minWidth, *img)) *img = Image{};
+      if (!jpeg::DecodeReduced(*bytes, req.minWidth, *img)) *img = jpeg::Image{};
     }
     {
       std::lock_guard lk(mu_);

@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-#include "ui/image.h"
+#include "jpeg/decode.h"
 
 namespace kestrune::ui {
 
@@ -27,14 +27,14 @@ class ThumbCache {
   // The shot's picture when it is decoded (an empty image when the shot is
   // gone or does not decode). Otherwise it is asked for, in place of an
   // earlier request not yet begun, and nothing is returned.
-  std::shared_ptr<const Image> get(int64_t id, int minWidth);
+  std::shared_ptr<const jpeg::Image> get(int64_t id, int minWidth);
   // Forgets every picture (after shots were deleted, an id may be used again).
   void clear();
 
  private:
   struct Entry {
     int64_t id;
-    std::shared_ptr<const Image> img;
+    std::shared_ptr<const jpeg::Image> img;
   };
   struct Request {
     int64_t id;

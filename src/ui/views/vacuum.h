@@ -20,7 +20,7 @@
 
 namespace kestrune::ui {
 
-struct Frame;
+struct DrawFrame;
 struct Box;
 struct vacuumState;
 
@@ -101,6 +101,6 @@ std::string totalsLine(const vacuumState& v);
 std::string retentionLine(int64_t retentionDays);
 std::string previewLine(const vacuumState& v);
 
-void drawVacuumPanel(Frame& f, vacuumState& v, const Box& area);
+void drawVacuumPanel(DrawFrame& f, vacuumState& v, const Box& area);
 
 }  // namespace kestrune::ui

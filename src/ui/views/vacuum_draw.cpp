@@ -27,7 +27,7 @@ constexpr Color kDanger = rgba(0xAA3232FF);
 constexpr Color kOk = rgba(0x5ABE6EFF);
 
 // A text line at the top of a column: returns the box below it.
-Box line(Frame& f, Box rest, TextSize s, Color c, const std::string& t, float gapBelow) {
+Box line(DrawFrame& f, Box rest, TextSize s, Color c, const std::string& t, float gapBelow) {
   const float h = lineHeight(f, s);
   textLeft(f, s, c, Box{rest.x, rest.y, rest.w, h}, t);
   return inset(rest, h + f.dp(gapBelow), 0, 0, 0);
@@ -35,7 +35,7 @@ Box line(Frame& f, Box rest, TextSize s, Color c, const std::string& t, float ga
 
 }  // namespace
 
-void drawVacuumPanel(Frame& f, vacuumState& v, const Box& area) {
+void drawVacuumPanel(DrawFrame& f, vacuumState& v, const Box& area) {
   const TimePoint now = NowMs();
   pollWork(v);
   handleVacuumClicks(v, now);

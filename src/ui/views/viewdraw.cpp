@@ -20,18 +20,18 @@ constexpr Color kBarHot = rgba(0x000000C8);
 
 }  // namespace
 
-void press(Frame& f, Clickable& c) {
+void press(DrawFrame& f, Clickable& c) {
   c.press();
   f.animating = true;
 }
 
-float wrappedHeight(const Frame& f, TextSize s, std::string_view t, float width) {
+float wrappedHeight(const DrawFrame& f, TextSize s, std::string_view t, float width) {
   ImFont* font = f.theme->font(s);
   if (t.empty()) return font->FontSize;
   return font->CalcTextSizeA(font->FontSize, 1e9f, std::max(width, 1.0f), t.data(), t.data() + t.size()).y;
 }
 
-void textWrapped(Frame& f, TextSize s, Color c, const Box& b, std::string_view t) {
+void textWrapped(DrawFrame& f, TextSize s, Color c, const Box& b, std::string_view t) {
   if (t.empty()) return;
   NeedGlyphs(t);
   ImFont* font = f.theme->font(s);
@@ -39,9 +39,9 @@ void textWrapped(Frame& f, TextSize s, Color c, const Box& b, std::string_view t
                   std::max(b.w, 1.0f));
 }
 
-float scrollListInner(const Frame& f, const Box& area) { return std::max(0.0f, area.w - f.dp(10)); }
+float scrollListInner(const DrawFrame& f, const Box& area) { return std::max(0.0f, area.w - f.dp(10)); }
 
-void scrollList(Frame& f, const char* id, const Box& area, const std::vector<float>& heights,
+void scrollList(DrawFrame& f, const char* id, const Box& area, const std::vector<float>& heights,
                 const std::function<void(size_t row, const Box& b)>& draw) {
   Trace("list", id, area);
   if (area.w <= 0 || area.h <= 0) return;
