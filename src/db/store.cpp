@@ -88,23 +88,14 @@ Status readScreenshot(const sqlite::Statement& st, Screenshot& s) {
   return row.status();
 }
 
-// What a search binds: the typed text in its search form and the index query.
-struct Search {
-  std::string folded;
-  std::string fts;
-};
-
 // Holds the connection for the whole list, so inserts wait until it is read.
-// The visitor sees one reused record per row.
-Status listQuery(std::string_view sql, const Search* search, const ListVisitor& visit) {
-  auto locked = detail::acquire();
-  if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare(sql);
+// The visitor sees one reused record per row. With a search text, its
+// search form is bound as ?1.
+Status listQuery(sqlite::Connection& conn, std::string_view sql, const std::string* folded,
+                 const ListVisitor& visit) {
+  auto st = conn.prepare(sql);
   if (!st) return fail(st.error());
-  if (search != nullptr) {
-    st->bind(1, std::string_view(search->folded));
-    if (!search->fts.empty()) st->bind(2, std::string_view(search->fts));
-  }
+  if (folded != nullptr) st->bind(1, std::string_view(*folded));
   Screenshot rec;
   for (;;) {
     auto row = st->step();
@@ -117,11 +108,13 @@ Status listQuery(std::string_view sql, const Search* search, const ListVisitor& 
 
 // The list for a search text; the whole list for an empty one.
 Status searchQuery(const std::string& text, const ListVisitor& visit) {
-  Search search;
-  search.folded = FoldForSearch(text);
-  if (search.folded.empty()) return listQuery(detail::kListQuery, nullptr, visit);
-  search.fts = detail::FtsQuery(search.folded);
-  return listQuery(search.fts.empty() ? detail::kShortFilteredQuery : detail::kFilteredQuery, &search, visit);
+  const std::string folded = FoldForSearch(text);
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  if (folded.empty()) return listQuery(locked->conn, detail::kListQuery, nullptr, visit);
+  auto broad = detail::markTextHits(locked->conn, folded, detail::FtsQuery(folded));
+  if (!broad) return fail(broad.error());
+  return listQuery(locked->conn, *broad ? detail::kBroadFilteredQuery : detail::kFilteredQuery, &folded, visit);
 }
 
 // [SECTION] Running totals and schema set-up
