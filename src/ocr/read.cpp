@@ -1,19 +1,47 @@
 #include "ocr/read.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
 namespace kestrune::ocr {
 
+namespace {
+
+// Screens kept per slot: an editor, a browser, a mail program and one more
+// (a 1080p image is 2 MB).
+constexpr size_t kKeptImages = 4;
+
+}  // namespace
+
+const Seen* RecentImages::Closest(const Gray& img) const {
+  const Seen* best = nullptr;
+  size_t bestTiles = 0;
+  for (const Seen& s : seen_) {
+    if (s.image.width != img.width || s.image.height != img.height) continue;
+    const std::vector<bool> tiles = ChangedTiles(img, &s.image);
+    const auto n = static_cast<size_t>(std::count(tiles.begin(), tiles.end(), true));
+    if (best == nullptr || n < bestTiles) best = &s, bestTiles = n;
+  }
+  return best;
+}
+
+void RecentImages::Keep(const Seen* replaced, Seen seen) {
+  auto it = std::find_if(seen_.begin(), seen_.end(), [replaced](const Seen& s) { return &s == replaced; });
+  if (it != seen_.end()) seen_.erase(it);
+  seen_.insert(seen_.begin(), std::move(seen));
+  if (seen_.size() > kKeptImages) seen_.pop_back();
+}
+
 Result<db::ShotText> ReadChanged(Engine& engine, const Gray& img, const Seen* prev, const CancelFn& cancelled,
-                                 ReadFigures* figures) {
+                                 ReadFigures* figures, bool followMoves) {
   if (prev != nullptr && (prev->image.width != img.width || prev->image.height != img.height)) prev = nullptr;
   std::vector<bool> tiles = ChangedTiles(img, prev ? &prev->image : nullptr);
   std::vector<db::WordBox> carried;
   if (prev) {
     // A scrolled page: compared with the previous image moved along, only
     // the strip that came into view is left to read.
-    const std::vector<Shift> shifts = FindShifts(img, prev->image, tiles);
+    const std::vector<Shift> shifts = followMoves ? FindShifts(img, prev->image, tiles) : std::vector<Shift>{};
     if (!shifts.empty()) {
       const Gray moved = ApplyShifts(prev->image, shifts);
       tiles = ChangedTiles(img, &moved);

@@ -3,6 +3,7 @@
 // along where a page scrolled).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,23 @@ struct Seen {
   std::vector<db::WordBox> words;
 };
 
+// The last read images of a slot, one for each screen it showed lately
+// (the programs the user switches between), newest first: a program brought
+// back to the front is compared with how it looked, not read whole again.
+class RecentImages {
+ public:
+  // The kept image of the same size that differs from img in the fewest
+  // tiles; null when there is none.
+  const Seen* Closest(const Gray& img) const;
+  // Keeps what was read: in place of the image it was compared with (from
+  // Closest; null for none), else as the newest, the oldest going.
+  void Keep(const Seen* replaced, Seen seen);
+  size_t size() const { return seen_.size(); }
+
+ private:
+  std::vector<Seen> seen_;
+};
+
 // What a read cost, for the benchmarks.
 struct ReadFigures {
   int64_t pixelsRead = 0;  // the area of the regions given to the engine
@@ -28,8 +46,9 @@ struct ReadFigures {
 
 // The text of img: the regions that changed since prev read by the engine
 // (all regions with text when prev is null or of another size), the words
-// of the rest carried over. A cancelled read fails.
+// of the rest carried over. A cancelled read fails. Without followMoves a
+// scrolled page is read again as changed (the benchmarks' reference).
 Result<db::ShotText> ReadChanged(Engine& engine, const Gray& img, const Seen* prev, const CancelFn& cancelled = {},
-                                 ReadFigures* figures = nullptr);
+                                 ReadFigures* figures = nullptr, bool followMoves = true);
 
 }  // namespace kestrune::ocr

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ocr/read.h"
 #include "ocr/render.h"
 
 namespace kestrune::ocr {
@@ -309,6 +310,37 @@ TEST(Shifts, WordsMoveWithTheirAreaAndThoseItCoversGo) {
   }
   const db::WordBox w{"still", 0.2F, 0.3F, 0.1F, 0.02F};
   EXPECT_EQ(ShiftWords(std::span(&w, 1), {}, 1000, 1000).at(0), w);
+}
+
+// The screens a slot showed lately: a program brought back is compared with
+// how it looked last, and the oldest screen goes when a fifth one comes.
+TEST(RecentImages, TheClosestScreenIsComparedWithAndReplacedByWhatWasRead) {
+  RecentImages kept;
+  EXPECT_EQ(kept.Closest(Blank(64, 64, 255)), nullptr);
+  auto screen = [](int variant, int extra) {
+    Gray g = Blank(256, 64, 255);
+    for (int x = 0; x < 256; ++x)
+      for (int y = 0; y < 32; ++y)
+        if ((x / 32) % 5 == variant) g.pixels[static_cast<size_t>(y) * 256 + static_cast<size_t>(x)] = 0;
+    if (extra > 0) g.pixels[static_cast<size_t>(40) * 256 + static_cast<size_t>(extra)] = 0;
+    return g;
+  };
+  for (int v = 0; v < 4; ++v) kept.Keep(nullptr, Seen{screen(v, 0), {{std::to_string(v), 0, 0, 0.1F, 0.1F}}});
+  ASSERT_EQ(kept.size(), 4u);
+  // Program 1 again, one pixel more: its own last image is the closest.
+  const Gray back = screen(1, 100);
+  const Seen* prev = kept.Closest(back);
+  ASSERT_NE(prev, nullptr);
+  EXPECT_EQ(prev->words.at(0).Text, "1");
+  kept.Keep(prev, Seen{back, {{"1b", 0, 0, 0.1F, 0.1F}}});
+  EXPECT_EQ(kept.size(), 4u) << "replaced, not added";
+  EXPECT_EQ(kept.Closest(back)->words.at(0).Text, "1b");
+  EXPECT_EQ(kept.Closest(screen(0, 0))->words.at(0).Text, "0");
+  // A fifth program: the screen read longest ago (program 0) goes.
+  kept.Keep(nullptr, Seen{screen(4, 0), {{"4", 0, 0, 0.1F, 0.1F}}});
+  EXPECT_EQ(kept.size(), 4u);
+  EXPECT_NE(kept.Closest(screen(0, 0))->words.at(0).Text, "0");
+  EXPECT_EQ(kept.Closest(Blank(10, 10, 0)), nullptr) << "another size";
 }
 
 }  // namespace
