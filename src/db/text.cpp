@@ -354,9 +354,10 @@ Marks& lineMarks() {
 // Index candidates are checked one by one up to this many; a text found in
 // more lines is looked for in all lines in a row, which costs the same.
 constexpr int64_t kMaxCandidates = 20000;
-// Up to this many lines, the shots that show them are marked; beyond, each
-// shot is asked (its first lines mostly hold such a text).
-constexpr int64_t kFewLines = 2000;
+// When at least one line in this many holds the text, each shot is asked
+// (its first lines mostly hold such a text); else the shots that show the
+// lines are marked.
+constexpr int64_t kBroadShare = 4;
 
 Result<int64_t> maxId(sqlite::Connection& conn, const std::string& sql) {
   auto lease = conn.cached(sql);
@@ -403,7 +404,7 @@ Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std
     if (!lease) return fail(lease.error());
     if (auto done = walk(**lease, -1); !done) return fail(done.error());
   }
-  if (static_cast<int64_t>(found.size()) > kFewLines) return true;
+  if (static_cast<int64_t>(found.size()) * kBroadShare > *maxLine) return true;
   auto maxShot = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM screenshots");
   if (!maxShot) return fail(maxShot.error());
   Marks& shots = shotMarks();

@@ -259,9 +259,9 @@ TEST_F(TextTest, SearchFindsTitlesProgramsAndText) {
   for (const auto& c : cases) EXPECT_EQ(found(c.search), c.want) << c.search;
 }
 
-// A text in more lines than the search marks shot by shot (the first
-// letters typed) is looked for in each shot's own lines instead: both ways
-// find the same shots.
+// A text in a large share of the lines (the first letters typed) is looked
+// for in each shot's own lines instead of marking the shots of each line:
+// both ways find the same shots.
 TEST_F(TextTest, SearchOverManyLinesFindsTheSameShotsAsOverFew) {
   const int64_t many = shot(1000, "Xyz"), other = shot(2000, "Xyz"), none = shot(3000, "Xyz"), one = shot(4000, "Xyz");
   std::string lines;
@@ -275,8 +275,8 @@ TEST_F(TextTest, SearchOverManyLinesFindsTheSameShotsAsOverFew) {
     std::vector<int64_t> want;
   };
   const Case cases[] = {
-      {"g", {many, one}},              // 2,101 lines, one letter
-      {"EINTRAG", {many, one}},        // 2,101 lines through the index
+      {"g", {many, one}},              // 2,101 of 2,104 lines, one letter
+      {"EINTRAG", {many, one}},        // the same through the index
       {"eintrag 17", {many, one}},     // a few lines
       {"eintrag 2099", {many}},
       {"zusatz", {many, other}},
