@@ -169,7 +169,8 @@ Pass readAll(ocr::Engine& e, const std::vector<std::vector<uint8_t>>& shots, boo
     p.shifts += f.shifts;
     p.texts.push_back(text->Text);
     if (recent) {
-      kept.Keep(prev, ocr::Seen{std::move(*img), std::move(text->Words)});
+      const bool same = f.sameScreen(*img);
+      kept.Keep(prev, ocr::Seen{std::move(*img), std::move(text->Words)}, same);
     } else {
       last = ocr::Seen{std::move(*img), std::move(text->Words)};
       have = true;
@@ -239,6 +240,7 @@ int main(int argc, char** argv) {
   capture::ChangeWatch watch;
   Deadline now = capture::SteadyAlike(NowMs());
   std::vector<std::vector<uint8_t>> shots;
+  std::vector<int> shotTicks;
   size_t at = 0;
   platform::Frame f;
   for (int t = 0; t < kTicks; ++t) {
@@ -268,6 +270,7 @@ int main(int argc, char** argv) {
     auto jpeg = capture::EncodeJPEG(f, kQuality);
     if (!jpeg) return 1;
     shots.push_back(std::move(*jpeg));
+    shotTicks.push_back(t);
   }
   for (const std::string& pid : pids) sh("kill " + pid);
   std::filesystem::remove_all(dir);
@@ -275,6 +278,40 @@ int main(int argc, char** argv) {
   for (const auto& s : shots) bytes += s.size();
   std::printf("recorded %d ticks (%d min at %d s), %zu stored, %.0f KB a JPEG\n", kTicks, kTicks * kInterval / 60,
               kInterval, shots.size(), static_cast<double>(bytes) / 1024 / static_cast<double>(shots.size()));
+
+  // "regions": where the pixels to read are, per stored shot, without the engine.
+  if (argc > 1 && std::string(argv[1]) == "regions") {
+    ocr::RecentImages kept;
+    for (size_t i = 0; i < shots.size(); ++i) {
+      auto img = ocr::DecodeGray(shots[i]);
+      if (!img) continue;
+      const ocr::Seen* prev = kept.Closest(*img);
+      auto tiles = ocr::ChangedTiles(*img, prev ? &prev->image : nullptr);
+      const auto first = std::count(tiles.begin(), tiles.end(), true);
+      std::vector<ocr::Shift> shifts;
+      if (prev) {
+        shifts = ocr::FindShifts(*img, prev->image, tiles);
+        if (!shifts.empty()) {
+          const ocr::Gray moved = ocr::ApplyShifts(prev->image, shifts);
+          auto left = ocr::ChangedTiles(*img, &moved);
+          if (std::count(left.begin(), left.end(), true) < first) tiles = std::move(left);
+        }
+      }
+      int64_t area = 0;
+      std::string boxes;
+      for (const ocr::Box& r : ocr::GrowRegions(*img, tiles)) {
+        area += int64_t{r.w} * r.h;
+        if (int64_t{r.w} * r.h > 20000) boxes += " " + std::to_string(r.x) + "," + std::to_string(r.y) + "+" + std::to_string(r.w) + "x" + std::to_string(r.h);
+      }
+      std::string sh;
+      for (const auto& m : shifts) sh += " dy" + std::to_string(m.dy) + "@" + std::to_string(m.area.x) + "," + std::to_string(m.area.y) + "+" + std::to_string(m.area.w) + "x" + std::to_string(m.area.h);
+      std::printf("tick %3d phase %2d: tiles %ld -> %ld, %.1f %% read;%s;%s\n", shotTicks[i], shotTicks[i] % kCycle,
+                  static_cast<long>(first), static_cast<long>(std::count(tiles.begin(), tiles.end(), true)),
+                  100.0 * static_cast<double>(area) / (double{W} * H), sh.c_str(), boxes.c_str());
+      kept.Keep(prev, ocr::Seen{std::move(*img), {}}, area * 2 < int64_t{W} * H);
+    }
+    return 0;
+  }
 
   // [read]
   ocr::RunSingleThreaded();

@@ -26,9 +26,9 @@ const Seen* RecentImages::Closest(const Gray& img) const {
   return best;
 }
 
-void RecentImages::Keep(const Seen* replaced, Seen seen) {
+void RecentImages::Keep(const Seen* replaced, Seen seen, bool sameScreen) {
   auto it = std::find_if(seen_.begin(), seen_.end(), [replaced](const Seen& s) { return &s == replaced; });
-  if (it != seen_.end()) seen_.erase(it);
+  if (it != seen_.end() && sameScreen) seen_.erase(it);
   seen_.insert(seen_.begin(), std::move(seen));
   if (seen_.size() > kKeptImages) seen_.pop_back();
 }
@@ -41,12 +41,18 @@ Result<db::ShotText> ReadChanged(Engine& engine, const Gray& img, const Seen* pr
   if (prev) {
     // A scrolled page: compared with the previous image moved along, only
     // the strip that came into view is left to read.
-    const std::vector<Shift> shifts = followMoves ? FindShifts(img, prev->image, tiles) : std::vector<Shift>{};
+    std::vector<Shift> shifts = followMoves ? FindShifts(img, prev->image, tiles) : std::vector<Shift>{};
+    std::vector<bool> left;
     if (!shifts.empty()) {
       const Gray moved = ApplyShifts(prev->image, shifts);
-      tiles = ChangedTiles(img, &moved);
+      left = ChangedTiles(img, &moved);
+    }
+    // A move that leaves more to read than none was taken for a wrong one.
+    if (!shifts.empty() && std::count(left.begin(), left.end(), true) < std::count(tiles.begin(), tiles.end(), true)) {
+      tiles = std::move(left);
       carried = ShiftWords(prev->words, shifts, img.width, img.height);
     } else {
+      shifts.clear();
       carried = prev->words;
     }
     if (figures) figures->shifts += static_cast<int>(shifts.size());

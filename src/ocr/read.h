@@ -28,18 +28,22 @@ class RecentImages {
   // The kept image of the same size that differs from img in the fewest
   // tiles; null when there is none.
   const Seen* Closest(const Gray& img) const;
-  // Keeps what was read: in place of the image it was compared with (from
-  // Closest; null for none), else as the newest, the oldest going.
-  void Keep(const Seen* replaced, Seen seen);
+  // Keeps what was read as the newest, the oldest going beyond four. When
+  // it is the same screen as the image it was compared with (from Closest;
+  // null for none), in place of that image: another program keeps its own.
+  void Keep(const Seen* replaced, Seen seen, bool sameScreen);
   size_t size() const { return seen_.size(); }
 
  private:
   std::vector<Seen> seen_;
 };
 
-// What a read cost, for the benchmarks.
+// What a read cost.
 struct ReadFigures {
   int64_t pixelsRead = 0;  // the area of the regions given to the engine
+  // Less than half the image was read: the same screen as the one compared
+  // with, changed or scrolled.
+  bool sameScreen(const Gray& img) const { return pixelsRead * 2 < int64_t{img.width} * img.height; }
   int regions = 0;
   int shifts = 0;  // moved areas whose text was carried along
 };

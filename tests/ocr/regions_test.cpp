@@ -325,20 +325,28 @@ TEST(RecentImages, TheClosestScreenIsComparedWithAndReplacedByWhatWasRead) {
     if (extra > 0) g.pixels[static_cast<size_t>(40) * 256 + static_cast<size_t>(extra)] = 0;
     return g;
   };
-  for (int v = 0; v < 4; ++v) kept.Keep(nullptr, Seen{screen(v, 0), {{std::to_string(v), 0, 0, 0.1F, 0.1F}}});
+  for (int v = 0; v < 4; ++v) kept.Keep(nullptr, Seen{screen(v, 0), {{std::to_string(v), 0, 0, 0.1F, 0.1F}}}, false);
   ASSERT_EQ(kept.size(), 4u);
   // Program 1 again, one pixel more: its own last image is the closest.
   const Gray back = screen(1, 100);
   const Seen* prev = kept.Closest(back);
   ASSERT_NE(prev, nullptr);
   EXPECT_EQ(prev->words.at(0).Text, "1");
-  kept.Keep(prev, Seen{back, {{"1b", 0, 0, 0.1F, 0.1F}}});
+  kept.Keep(prev, Seen{back, {{"1b", 0, 0, 0.1F, 0.1F}}}, true);
   EXPECT_EQ(kept.size(), 4u) << "replaced, not added";
   EXPECT_EQ(kept.Closest(back)->words.at(0).Text, "1b");
   EXPECT_EQ(kept.Closest(screen(0, 0))->words.at(0).Text, "0");
   // A fifth program: the screen read longest ago (program 0) goes.
-  kept.Keep(nullptr, Seen{screen(4, 0), {{"4", 0, 0, 0.1F, 0.1F}}});
+  // Another program compared with the closest screen does not take its
+  // place; the screen read longest ago (program 0) goes instead.
+  prev = kept.Closest(screen(4, 0));
+  ASSERT_NE(prev, nullptr);
+  kept.Keep(prev, Seen{screen(4, 0), {{"4", 0, 0, 0.1F, 0.1F}}}, false);
   EXPECT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept.Closest(screen(4, 0))->words.at(0).Text, "4");
+  EXPECT_EQ(kept.Closest(back)->words.at(0).Text, "1b");
+  EXPECT_EQ(kept.Closest(screen(2, 0))->words.at(0).Text, "2");
+  EXPECT_EQ(kept.Closest(screen(3, 0))->words.at(0).Text, "3");
   EXPECT_NE(kept.Closest(screen(0, 0))->words.at(0).Text, "0");
   EXPECT_EQ(kept.Closest(Blank(10, 10, 0)), nullptr) << "another size";
 }
