@@ -151,8 +151,9 @@ constexpr int kMinMovedRows = 8;
 // Of the rows with text that have a row to come from, at least one in this
 // many must match (the rest came into view).
 constexpr int kMinMovedShare = 3;
-// Candidate moves, those most rows vote for, checked pixel by pixel.
-constexpr int kCandidates = 3;
+// Candidate moves, those most rows vote for, checked pixel by pixel (a list's
+// rows look alike, so the right move is not always among the first few).
+constexpr int kCandidates = 8;
 
 const uint8_t* rowOf(const Gray& g, int y) { return &g.pixels[static_cast<size_t>(y) * static_cast<size_t>(g.width)]; }
 
