@@ -294,6 +294,15 @@ int main(int argc, char** argv) {
         if (!shifts.empty()) {
           const ocr::Gray moved = ocr::ApplyShifts(prev->image, shifts);
           auto left = ocr::ChangedTiles(*img, &moved);
+          const auto lenient = ocr::ChangedTiles(*img, &moved, ocr::kMovedChangeStep);
+          const auto boxes = ocr::TileBoxes(std::vector<bool>(left.size(), true), W, H);
+          for (size_t k = 0; k < left.size(); ++k) {
+            for (const auto& m : shifts) {
+              const ocr::Box& t = boxes[k];
+              if (t.x >= m.area.x && t.y >= m.area.y && t.right() <= m.area.right() && t.bottom() <= m.area.bottom())
+                left[k] = lenient[k];
+            }
+          }
           if (std::count(left.begin(), left.end(), true) < first) tiles = std::move(left);
         }
       }

@@ -46,6 +46,16 @@ Result<db::ShotText> ReadChanged(Engine& engine, const Gray& img, const Seen* pr
     if (!shifts.empty()) {
       const Gray moved = ApplyShifts(prev->image, shifts);
       left = ChangedTiles(img, &moved);
+      // Within the moved areas, JPEG's noise on moved text is not a change.
+      const std::vector<bool> lenient = ChangedTiles(img, &moved, kMovedChangeStep);
+      const std::vector<Box> boxes = TileBoxes(std::vector<bool>(left.size(), true), img.width, img.height);
+      for (size_t i = 0; i < left.size(); ++i) {
+        const Box& t = boxes[i];
+        const bool inside = std::any_of(shifts.begin(), shifts.end(), [&](const Shift& s) {
+          return t.x >= s.area.x && t.y >= s.area.y && t.right() <= s.area.right() && t.bottom() <= s.area.bottom();
+        });
+        if (inside) left[i] = lenient[i];
+      }
     }
     // A move that leaves more to read than none was taken for a wrong one.
     if (!shifts.empty() && std::count(left.begin(), left.end(), true) < std::count(tiles.begin(), tiles.end(), true)) {

@@ -92,7 +92,7 @@ std::vector<Box> merge(std::vector<Box> boxes) {
 
 }  // namespace
 
-std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous) {
+std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step) {
   const int tw = tilesAcross(now.width), th = tilesAcross(now.height);
   std::vector<bool> tiles(static_cast<size_t>(tw) * static_cast<size_t>(th), false);
   const bool compare = previous != nullptr && previous->width == now.width && previous->height == now.height;
@@ -103,7 +103,7 @@ std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous) {
       bool differs = !compare;
       for (int y = y0; y < y1 && !differs; ++y) {
         for (int x = x0; x < x1; ++x) {
-          if (std::abs(int{now.at(x, y)} - int{previous->at(x, y)}) >= kChangeStep) {
+          if (std::abs(int{now.at(x, y)} - int{previous->at(x, y)}) >= step) {
             differs = true;
             break;
           }

@@ -40,7 +40,12 @@ inline constexpr int kInkSpan = 48;
 // hold text-like contrast and differ from the previous image of the same
 // slot. Without a previous image of the same size every tile with contrast
 // counts. Row-major, (width+31)/32 by (height+31)/32.
-std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous);
+std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step = kChangeStep);
+
+// A grey step of this much or more is a change between content that moved:
+// JPEG cuts moved text into other blocks, and its noise on them reaches
+// beyond kChangeStep at low quality; a changed letter still differs by more.
+inline constexpr int kMovedChangeStep = 100;
 
 // A part of the image whose content moved up or down since the previous
 // image of the slot (a page scrolled, a terminal that printed lines): within
