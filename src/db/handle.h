@@ -87,6 +87,12 @@ Status deleteOrphanedSessions(sqlite::Connection& conn);
 // Creates what is missing of the text tables (text.cpp); a file that has
 // them all is not written to.
 Status initTextSchema(sqlite::Connection& conn);
+// Marks the lines of recognised text that contain `folded` (the search
+// form of a search text; fts: its index query, empty under three
+// characters) for kestrune_line_hit, and when they are few their shots for
+// kestrune_shot_hit. True when they are many: the list then asks each shot
+// (kBroadFilteredQuery), else the marked shots (kFilteredQuery).
+Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts);
 // The bytes the text tables hold, as their running total keeps them.
 Result<int64_t> textBytes(sqlite::Connection& conn);
 

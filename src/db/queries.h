@@ -47,32 +47,34 @@ inline constexpr auto kListAfterQueryText =
     join(kListSelect, " WHERE s.captured_at >= ?1 AND (s.captured_at > ?1 OR s.id > ?2)", " ORDER BY s.captured_at ASC");
 inline constexpr std::string_view kListAfterQuery = kListAfterQueryText.view();
 
-// The search: ?1 is the typed text in its search form (FoldForSearch), ?2
-// the index query FtsQuery makes of it. A shot matches by its title, its
-// program or a line of its text; user input is only ever a bound value, never
-// a pattern. kestrune_contains(text, ?1) folds the text and looks for ?1 in it.
+// The search: ?1 is the typed text in its search form (FoldForSearch). A
+// shot matches by its title, its program or a line of its text; user input
+// is only ever a bound value, never a pattern. kestrune_contains(text, ?1)
+// folds the text and looks for ?1 in it. The lines that hold the text are
+// found before the list is read (markTextHits): when they are few, the shots
+// that show them are marked (kestrune_shot_hit); when they are many, as for
+// the first letters typed, each shot's own lines are looked at until one of
+// them is marked (kestrune_line_hit), which for such a text is the first or
+// second line of most shots.
 inline constexpr char kSearchWhere[] =
-    " WHERE kestrune_contains(s.window_title, ?1) OR kestrune_contains(s.process_name, ?1)"
-    " OR s.id IN (SELECT shot_id FROM shot_lines WHERE line_id IN (";
-// Lines found through the trigram index, then checked for the whole text.
-inline constexpr char kLinesByIndex[] =
-    "SELECT rowid FROM text_fts WHERE text_fts MATCH ?2 AND instr(folded, ?1) > 0";
-// Under three characters the index has nothing to offer: the distinct lines are read.
-inline constexpr char kLinesByScan[] = "SELECT id FROM text_lines WHERE instr(folded, ?1) > 0";
+    " WHERE kestrune_contains(s.window_title, ?1) OR kestrune_contains(s.process_name, ?1)";
+inline constexpr char kByShotHits[] = " OR kestrune_shot_hit(s.id)";
+inline constexpr char kByLineHits[] =
+    " OR EXISTS (SELECT 1 FROM shot_lines l WHERE l.shot_id = s.id AND kestrune_line_hit(l.line_id))";
 
-inline constexpr auto kFilteredQueryText =
-    join(kListSelect, kSearchWhere, kLinesByIndex, "))", " ORDER BY s.captured_at ASC");
+inline constexpr auto kFilteredQueryText = join(kListSelect, kSearchWhere, kByShotHits, " ORDER BY s.captured_at ASC");
 inline constexpr std::string_view kFilteredQuery = kFilteredQueryText.view();
-inline constexpr auto kShortFilteredQueryText =
-    join(kListSelect, kSearchWhere, kLinesByScan, "))", " ORDER BY s.captured_at ASC");
-inline constexpr std::string_view kShortFilteredQuery = kShortFilteredQueryText.view();
+inline constexpr auto kBroadFilteredQueryText =
+    join(kListSelect, kSearchWhere, kByLineHits, " ORDER BY s.captured_at ASC");
+inline constexpr std::string_view kBroadFilteredQuery = kBroadFilteredQueryText.view();
 
 // The index query for a search text in its search form: every trigram of it
 // (at most 16, spread over it) as a quoted term, all required. Empty when the
 // text has fewer than three characters.
 std::string FtsQuery(std::string_view folded);
 
-// Registers kestrune_contains on a connection; SQLite's result code.
+// Registers kestrune_contains, kestrune_shot_hit and kestrune_line_hit on a
+// connection; SQLite's result code.
 int registerSearchFunctions(sqlite3* db);
 
 // The shots after a bound in the order they were taken, for the per-process

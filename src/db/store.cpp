@@ -89,19 +89,11 @@ Status readScreenshot(const sqlite::Statement& st, Screenshot& s) {
   return row.status();
 }
 
-// What a search binds: the typed text in its search form and the index query.
-struct Search {
-  std::string folded;
-  std::string fts;
-};
-
-// Holds the connection for the whole list, so inserts wait until it is read.
+// Runs while the caller holds the connection, so inserts wait until the list is read.
 // The visitor sees one reused record per row.
-Status listQuery(std::string_view sql, const std::function<void(sqlite::Statement&)>& bindArgs,
-                 const ListVisitor& visit) {
-  auto locked = detail::acquire();
-  if (!locked) return fail(locked.error());
-  auto st = locked->conn.prepare(sql);
+Status listQuery(sqlite::Connection& conn, std::string_view sql,
+                 const std::function<void(sqlite::Statement&)>& bindArgs, const ListVisitor& visit) {
+  auto st = conn.prepare(sql);
   if (!st) return fail(st.error());
   if (bindArgs) bindArgs(*st);
   Screenshot rec;
@@ -116,16 +108,15 @@ Status listQuery(std::string_view sql, const std::function<void(sqlite::Statemen
 
 // The list for a search text; the whole list for an empty one.
 Status searchQuery(const std::string& text, const ListVisitor& visit) {
-  Search search;
-  search.folded = FoldForSearch(text);
-  if (search.folded.empty()) return listQuery(detail::kListQuery, nullptr, visit);
-  search.fts = detail::FtsQuery(search.folded);
-  return listQuery(search.fts.empty() ? detail::kShortFilteredQuery : detail::kFilteredQuery,
-                   [&search](sqlite::Statement& st) {
-                     st.bind(1, std::string_view(search.folded));
-                     if (!search.fts.empty()) st.bind(2, std::string_view(search.fts));
-                   },
-                   visit);
+  const std::string folded = FoldForSearch(text);
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  if (folded.empty()) return listQuery(locked->conn, detail::kListQuery, nullptr, visit);
+  auto broad = detail::markTextHits(locked->conn, folded, detail::FtsQuery(folded));
+  if (!broad) return fail(broad.error());
+  return listQuery(
+      locked->conn, *broad ? detail::kBroadFilteredQuery : detail::kFilteredQuery,
+      [&folded](sqlite::Statement& st) { st.bind(1, std::string_view(folded)); }, visit);
 }
 
 // [SECTION] Running totals and schema set-up
@@ -436,8 +427,11 @@ Result<std::vector<Screenshot>> ListFiltered(const std::string& search) {
 Status ListEach(const std::string& search, const ListVisitor& visit) { return searchQuery(search, visit); }
 
 Status ListEachAfter(int64_t capturedMs, int64_t id, const ListVisitor& visit) {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
   return listQuery(
-      detail::kListAfterQuery, [&](sqlite::Statement& st) { st.bind(1, capturedMs).bind(2, id); }, visit);
+      locked->conn, detail::kListAfterQuery, [&](sqlite::Statement& st) { st.bind(1, capturedMs).bind(2, id); },
+      visit);
 }
 
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {

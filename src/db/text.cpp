@@ -56,6 +56,8 @@ constexpr const char* kTextSchema =
     " line_id INTEGER NOT NULL,"
     " shot_id INTEGER NOT NULL,"
     " PRIMARY KEY (line_id, shot_id)) WITHOUT ROWID;"
+    // A shot's own lines, for a search that matches many lines.
+    "CREATE INDEX IF NOT EXISTS idx_shot_lines_shot ON shot_lines(shot_id);"
     "CREATE TABLE IF NOT EXISTS text_pending (shot_id INTEGER PRIMARY KEY);"
     "CREATE TABLE IF NOT EXISTS text_totals ("
     " id INTEGER PRIMARY KEY CHECK (id = 1),"
@@ -93,7 +95,7 @@ constexpr const char* kTextSchema =
 constexpr std::string_view kTextObjects[] = {
     "text_lines",       "idx_text_lines_hash", "text_fts",         "shot_text",        "shot_lines",
     "text_pending",     "text_totals",         "text_shot_insert", "text_shot_delete", "shot_text_insert",
-    "shot_text_delete", "shot_lines_delete",   "text_lines_insert", "text_lines_delete",
+    "shot_text_delete", "shot_lines_delete",   "text_lines_insert", "text_lines_delete", "idx_shot_lines_shot",
 };
 
 // [SECTION] Word boxes in a blob
@@ -324,6 +326,108 @@ std::string FtsQuery(std::string_view folded) {
 
 namespace {
 
+// Ids marked by the last search, read by kestrune_shot_hit and
+// kestrune_line_hit while its list is read (under the connection's lock).
+class Marks {
+ public:
+  void reset(int64_t maxId) { bits_.assign(static_cast<size_t>(std::max<int64_t>(maxId, 0) / 64 + 1), 0); }
+  void set(int64_t id) {
+    if (id >= 0 && static_cast<size_t>(id / 64) < bits_.size()) bits_[static_cast<size_t>(id / 64)] |= 1ULL << (id % 64);
+  }
+  bool test(int64_t id) const {
+    return id >= 0 && static_cast<size_t>(id / 64) < bits_.size() &&
+           ((bits_[static_cast<size_t>(id / 64)] >> (id % 64)) & 1U) != 0;
+  }
+
+ private:
+  std::vector<uint64_t> bits_;
+};
+
+Marks& shotMarks() {
+  static Marks m;
+  return m;
+}
+Marks& lineMarks() {
+  static Marks m;
+  return m;
+}
+
+// Index candidates are checked one by one up to this many; a text found in
+// more lines is looked for in all lines in a row, which costs the same.
+constexpr int64_t kMaxCandidates = 20000;
+// When at least one line in this many holds the text, each shot is asked
+// (its first lines mostly hold such a text); else the shots that show the
+// lines are marked.
+constexpr int64_t kBroadShare = 4;
+
+Result<int64_t> maxId(sqlite::Connection& conn, const std::string& sql) {
+  auto lease = conn.cached(sql);
+  if (!lease) return fail(lease.error());
+  if (auto row = (*lease)->stepRow(); !row) return fail(row.error());
+  return (*lease)->columnInt64(0);
+}
+
+}  // namespace
+
+Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts) {
+  auto maxLine = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM text_lines");
+  if (!maxLine) return fail(maxLine.error());
+  Marks& lines = lineMarks();
+  lines.reset(*maxLine);
+  std::vector<int64_t> found;
+  // Walks a statement's rows of (id, folded line), marking those that hold
+  // the text; false when it stopped at the row limit.
+  const auto walk = [&](sqlite::Statement& st, int64_t limit) -> Result<bool> {
+    for (int64_t n = 0;; ++n) {
+      if (n == limit) return false;
+      auto row = st.step();
+      if (!row) return fail(row.error());
+      if (!*row) return true;
+      if (st.columnText(1).find(folded) == std::string_view::npos) continue;
+      const int64_t id = st.columnInt64(0);
+      lines.set(id);
+      found.push_back(id);
+    }
+  };
+  bool complete = false;
+  if (!fts.empty()) {
+    auto lease = conn.cached("SELECT rowid, folded FROM text_fts WHERE text_fts MATCH ?");
+    if (!lease) return fail(lease.error());
+    (*lease)->bind(1, fts);
+    auto done = walk(**lease, kMaxCandidates);
+    if (!done) return fail(done.error());
+    complete = *done;
+  }
+  if (!complete) {
+    lines.reset(*maxLine);
+    found.clear();
+    auto lease = conn.cached("SELECT id, folded FROM text_lines");
+    if (!lease) return fail(lease.error());
+    if (auto done = walk(**lease, -1); !done) return fail(done.error());
+  }
+  if (static_cast<int64_t>(found.size()) * kBroadShare > *maxLine) return true;
+  auto maxShot = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM screenshots");
+  if (!maxShot) return fail(maxShot.error());
+  Marks& shots = shotMarks();
+  shots.reset(*maxShot);
+  auto lease = conn.cached("SELECT shot_id FROM shot_lines WHERE line_id = ?");
+  if (!lease) return fail(lease.error());
+  for (const int64_t id : found) {
+    sqlite::Statement& st = **lease;
+    st.reset();
+    st.bind(1, id);
+    for (;;) {
+      auto row = st.step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      shots.set(st.columnInt64(0));
+    }
+  }
+  return false;
+}
+
+namespace {
+
 bool foldedContains(std::string_view hay, std::string_view needle) {
   if (needle.empty()) return true;
   const bool ascii = std::all_of(hay.begin(), hay.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
@@ -347,11 +451,25 @@ void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, foldedContains(text(argv[0]), text(argv[1])) ? 1 : 0);
 }
 
+template <Marks& (*marks)()>
+void markedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_result_int(ctx, marks().test(sqlite3_value_int64(argv[0])) ? 1 : 0);
+}
+
 }  // namespace
 
 int registerSearchFunctions(sqlite3* db) {
-  return sqlite3_create_function_v2(db, "kestrune_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                    nullptr, containsFunction, nullptr, nullptr, nullptr);
+  int rc = sqlite3_create_function_v2(db, "kestrune_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                      nullptr, containsFunction, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function_v2(db, "kestrune_shot_hit", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                    markedFunction<shotMarks>, nullptr, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function_v2(db, "kestrune_line_hit", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                    markedFunction<lineMarks>, nullptr, nullptr, nullptr);
+  }
+  return rc;
 }
 
 }  // namespace detail

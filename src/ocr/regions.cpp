@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace kestrune::ocr {
@@ -91,7 +92,7 @@ std::vector<Box> merge(std::vector<Box> boxes) {
 
 }  // namespace
 
-std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous) {
+std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step) {
   const int tw = tilesAcross(now.width), th = tilesAcross(now.height);
   std::vector<bool> tiles(static_cast<size_t>(tw) * static_cast<size_t>(th), false);
   const bool compare = previous != nullptr && previous->width == now.width && previous->height == now.height;
@@ -102,7 +103,7 @@ std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous) {
       bool differs = !compare;
       for (int y = y0; y < y1 && !differs; ++y) {
         for (int x = x0; x < x1; ++x) {
-          if (std::abs(int{now.at(x, y)} - int{previous->at(x, y)}) >= kChangeStep) {
+          if (std::abs(int{now.at(x, y)} - int{previous->at(x, y)}) >= step) {
             differs = true;
             break;
           }
@@ -136,6 +137,205 @@ std::vector<Box> GrowRegions(const Gray& img, const std::vector<bool>& tiles) {
     grown.push_back(clampTo({b.x - kMargin, b.y - kMargin, b.w + 2 * kMargin, b.h + 2 * kMargin}, img.width, img.height));
   }
   return merge(std::move(grown));
+}
+
+namespace {
+
+// A row of a moved area shows the same content when no more than this share
+// of its pixels (and a few more) differ by a change step: a scroll bar's
+// thumb or a blinking cursor does not undo a match.
+constexpr int kRowMismatchShare = 100;
+// A move is believed when at least this many rows with text agree on it: a
+// line of small text has about ten.
+constexpr int kMinMovedRows = 8;
+// Of the rows with text that have a row to come from, at least one in this
+// many must match (the rest came into view).
+constexpr int kMinMovedShare = 3;
+// Candidate moves, those most rows vote for, checked pixel by pixel (a list's
+// rows look alike, so the right move is not always among the first few).
+constexpr int kCandidates = 8;
+
+const uint8_t* rowOf(const Gray& g, int y) { return &g.pixels[static_cast<size_t>(y) * static_cast<size_t>(g.width)]; }
+
+// What a row between x0 and x1 looks like, cheaply: its sum and the sum of
+// its steps from pixel to pixel (the text on it), and whether it has contrast.
+struct RowSig {
+  int64_t sum = 0, edges = 0;
+  bool ink = false;
+};
+
+RowSig signature(const Gray& g, int y, int x0, int x1) {
+  RowSig out;
+  const uint8_t* row = rowOf(g, y);
+  Span s;
+  for (int x = x0; x < x1; ++x) {
+    out.sum += row[x];
+    if (x > x0) out.edges += std::abs(int{row[x]} - int{row[x - 1]});
+    s.add(row[x]);
+  }
+  out.ink = s.span() >= kInkSpan;
+  return out;
+}
+
+bool similar(const RowSig& a, const RowSig& b, int width) {
+  const int64_t edgeTol = std::max<int64_t>(64, std::max(a.edges, b.edges) / 6);
+  return a.ink && b.ink && std::abs(a.sum - b.sum) <= int64_t{4} * width && std::abs(a.edges - b.edges) <= edgeTol;
+}
+
+bool rowsMatch(const Gray& now, int y, const Gray& prev, int py, int x0, int x1, bool strict = false) {
+  const uint8_t* a = rowOf(now, y);
+  const uint8_t* b = rowOf(prev, py);
+  const int allowed = strict ? 0 : 2 + (x1 - x0) / kRowMismatchShare;
+  int off = 0;
+  for (int x = x0; x < x1; ++x) {
+    if (std::abs(int{a[x]} - int{b[x]}) >= kChangeStep && ++off > allowed) return false;
+  }
+  return true;
+}
+
+// The runs of tile columns with a changed tile (a gap of one column does not
+// end a run: the space between two words), each as the box of its changed
+// tiles.
+std::vector<Box> changedColumns(const std::vector<bool>& tiles, int width, int height) {
+  const int tw = tilesAcross(width), th = tilesAcross(height);
+  std::vector<Box> out;
+  int tx = 0;
+  while (tx < tw) {
+    auto columnTop = [&](int c) {
+      for (int ty = 0; ty < th; ++ty)
+        if (tiles[static_cast<size_t>(ty) * static_cast<size_t>(tw) + static_cast<size_t>(c)]) return ty;
+      return -1;
+    };
+    if (columnTop(tx) < 0) {
+      ++tx;
+      continue;
+    }
+    int end = tx + 1;
+    while (end < tw && (columnTop(end) >= 0 || (end + 1 < tw && columnTop(end + 1) >= 0))) ++end;
+    int ty0 = th, ty1 = -1;
+    for (int c = tx; c < end; ++c) {
+      for (int ty = 0; ty < th; ++ty) {
+        if (!tiles[static_cast<size_t>(ty) * static_cast<size_t>(tw) + static_cast<size_t>(c)]) continue;
+        ty0 = std::min(ty0, ty);
+        ty1 = std::max(ty1, ty);
+      }
+    }
+    out.push_back(clampTo({tx * kTileSize, ty0 * kTileSize, (end - tx) * kTileSize, (ty1 + 1 - ty0) * kTileSize},
+                          width, height));
+    tx = end;
+  }
+  return out;
+}
+
+// The move within one run of changed columns, if its rows agree on one.
+std::optional<Shift> findShift(const Gray& now, const Gray& prev, const Box& b) {
+  const int x0 = b.x, x1 = b.right(), h = now.height;
+  std::vector<RowSig> mine(static_cast<size_t>(b.h)), theirs(static_cast<size_t>(h));
+  for (int y = 0; y < b.h; ++y) mine[static_cast<size_t>(y)] = signature(now, b.y + y, x0, x1);
+  for (int y = 0; y < h; ++y) theirs[static_cast<size_t>(y)] = signature(prev, y, x0, x1);
+  // Each row with text votes for every move that brings a like row of the
+  // previous image under it.
+  std::vector<int> votes(static_cast<size_t>(2 * h), 0);
+  for (int y = 0; y < b.h; ++y) {
+    if (!mine[static_cast<size_t>(y)].ink) continue;
+    for (int py = 0; py < h; ++py) {
+      if (similar(mine[static_cast<size_t>(y)], theirs[static_cast<size_t>(py)], x1 - x0))
+        ++votes[static_cast<size_t>(b.y + y - py + h)];
+    }
+  }
+  votes[static_cast<size_t>(h)] = 0;  // no move: the tiles changed in place
+  // Rows with text that match under a move, and the first and last of them.
+  struct Tally {
+    int rows = 0, first = -1, last = -1, ink = 0;
+  };
+  auto tally = [&](int dy) {
+    Tally t;
+    for (int y = b.y; y < b.bottom(); ++y) {
+      const int py = y - dy;
+      if (py < 0 || py >= h || !mine[static_cast<size_t>(y - b.y)].ink) continue;
+      ++t.ink;
+      if (!rowsMatch(now, y, prev, py, x0, x1)) continue;
+      ++t.rows;
+      if (t.first < 0) t.first = y;
+      t.last = y;
+    }
+    return t;
+  };
+  const int still = tally(0).rows;
+  std::optional<Shift> best;
+  int bestRows = std::max(kMinMovedRows - 1, still);
+  for (int k = 0; k < kCandidates; ++k) {
+    const auto top = std::max_element(votes.begin(), votes.end());
+    if (*top < kMinMovedRows) break;
+    const int dy = static_cast<int>(top - votes.begin()) - h;
+    *top = 0;
+    const Tally t = tally(dy);
+    // Most rows of a scrolled page match; a few sparse rows of another page
+    // (the tops of capitals) may match by chance.
+    if (t.rows <= bestRows || t.rows * kMinMovedShare < t.ink) continue;
+    bestRows = t.rows;
+    // Out to the rows next to the text that moved along too: blank ones,
+    // faint tops of letters.
+    int first = t.first, last = t.last;
+    const auto moves = [&](int y) {
+      return y - dy >= 0 && y - dy < h && rowsMatch(now, y, prev, y - dy, x0, x1, /*strict=*/true);
+    };
+    while (first > b.y && moves(first - 1)) --first;
+    while (last + 1 < b.bottom() && moves(last + 1)) ++last;
+    best = Shift{{x0, first, x1 - x0, last + 1 - first}, dy};
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<Shift> FindShifts(const Gray& now, const Gray& previous, const std::vector<bool>& tiles) {
+  std::vector<Shift> out;
+  if (previous.width != now.width || previous.height != now.height || now.empty()) return out;
+  for (const Box& b : changedColumns(tiles, now.width, now.height)) {
+    if (auto s = findShift(now, previous, b)) out.push_back(*s);
+  }
+  return out;
+}
+
+Gray ApplyShifts(const Gray& previous, std::span<const Shift> shifts) {
+  Gray out = previous;
+  for (const Shift& s : shifts) {
+    for (int y = s.area.y; y < s.area.bottom(); ++y) {
+      const int from = y - s.dy;
+      if (from < 0 || from >= previous.height) continue;
+      std::copy_n(rowOf(previous, from) + s.area.x, s.area.w,
+                  &out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(s.area.x)]);
+    }
+  }
+  return out;
+}
+
+std::vector<db::WordBox> ShiftWords(std::span<const db::WordBox> words, std::span<const Shift> shifts, int imageW,
+                                    int imageH) {
+  std::vector<db::WordBox> out;
+  const auto fw = static_cast<float>(imageW), fh = static_cast<float>(imageH);
+  for (const db::WordBox& w : words) {
+    const float cx = (w.X + w.W / 2) * fw, cy = (w.Y + w.H / 2) * fh;
+    const Box b{static_cast<int>(std::floor(w.X * fw)), static_cast<int>(std::floor(w.Y * fh)),
+                std::max(1, static_cast<int>(std::ceil(w.W * fw))), std::max(1, static_cast<int>(std::ceil(w.H * fh)))};
+    bool keep = true;
+    db::WordBox moved = w;
+    for (const Shift& s : shifts) {
+      const Box source{s.area.x, s.area.y - s.dy, s.area.w, s.area.h};
+      if (cx >= static_cast<float>(source.x) && cx < static_cast<float>(source.right()) &&
+          cy >= static_cast<float>(source.y) && cy < static_cast<float>(source.bottom())) {
+        moved.Y = w.Y + static_cast<float>(s.dy) / fh;
+        break;
+      }
+      if (overlap(b, s.area)) {
+        keep = false;  // covered by what moved in
+        break;
+      }
+    }
+    if (keep) out.push_back(std::move(moved));
+  }
+  return out;
 }
 
 bool IsDark(const Gray& img, const Box& r) {

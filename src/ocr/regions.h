@@ -40,7 +40,38 @@ inline constexpr int kInkSpan = 48;
 // hold text-like contrast and differ from the previous image of the same
 // slot. Without a previous image of the same size every tile with contrast
 // counts. Row-major, (width+31)/32 by (height+31)/32.
-std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous);
+std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step = kChangeStep);
+
+// A grey step of this much or more is a change between content that moved:
+// JPEG cuts moved text into other blocks, and its noise on them reaches
+// beyond kChangeStep at low quality; a changed letter still differs by more.
+inline constexpr int kMovedChangeStep = 100;
+
+// A part of the image whose content moved up or down since the previous
+// image of the slot (a page scrolled, a terminal that printed lines): within
+// `area` (pixels of the new image) each row shows the previous image's row
+// `dy` higher up (dy < 0: the content moved up).
+struct Shift {
+  Box area;
+  int dy = 0;
+  bool operator==(const Shift&) const = default;
+};
+
+// The moved parts among the changed tiles: each run of changed tile columns
+// is matched row by row against the previous image, and a move that most of
+// its text rows agree on is taken. Rows that show new content (the strip
+// scrolled into view) lie outside the areas.
+std::vector<Shift> FindShifts(const Gray& now, const Gray& previous, const std::vector<bool>& tiles);
+
+// The previous image with the moved areas moved: what the new image would be
+// if nothing but the moves had happened. Compared with the new image it
+// leaves only the newly shown rows as changed.
+Gray ApplyShifts(const Gray& previous, std::span<const Shift> shifts);
+
+// The previous words (fractions of the image) moved along with their areas;
+// words the moves covered go.
+std::vector<db::WordBox> ShiftWords(std::span<const db::WordBox> words, std::span<const Shift> shifts, int imageW,
+                                    int imageH);
 
 // The changed tiles as rectangles in pixels.
 std::vector<Box> TileBoxes(const std::vector<bool>& tiles, int width, int height);

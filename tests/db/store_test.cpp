@@ -180,8 +180,9 @@ void expectListIndexServesTheQueries(RawDb& raw) {
   const std::vector<Case> cases = {
       {"List", detail::kListQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
       {"ListFiltered", detail::kFilteredQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
-      {"ListFiltered, short", detail::kShortFilteredQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
       {"ListEachAfter", detail::kListAfterQuery, "SEARCH s USING COVERING INDEX idx_ss_list (captured_at>?)"},
+      {"ListFiltered, broad", detail::kBroadFilteredQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
+      {"ListFiltered, broad: a shot's lines", detail::kBroadFilteredQuery, "USING COVERING INDEX idx_shot_lines_shot (shot_id=?)"},
       {"ProcessStats", detail::kProcessStatsQuery, "SEARCH screenshots USING COVERING INDEX idx_ss_list (captured_at>?)"},
   };
   for (const auto& c : cases) {

@@ -259,6 +259,34 @@ TEST_F(TextTest, SearchFindsTitlesProgramsAndText) {
   for (const auto& c : cases) EXPECT_EQ(found(c.search), c.want) << c.search;
 }
 
+// A text in a large share of the lines (the first letters typed) is looked
+// for in each shot's own lines instead of marking the shots of each line:
+// both ways find the same shots.
+TEST_F(TextTest, SearchOverManyLinesFindsTheSameShotsAsOverFew) {
+  const int64_t many = shot(1000, "Xyz"), other = shot(2000, "Xyz"), none = shot(3000, "Xyz"), one = shot(4000, "Xyz");
+  std::string lines;
+  for (int i = 0; i < 2100; ++i) lines += "eintrag " + std::to_string(i) + "\n";
+  save(many, {.Text = lines + "zusatz", .Words = {}});
+  save(other, {.Text = "nichts davon\nzusatz", .Words = {}});
+  save(none, {.Text = "", .Words = {}});
+  save(one, {.Text = "Eintrag 17", .Words = {}});
+  struct Case {
+    const char* search;
+    std::vector<int64_t> want;
+  };
+  const Case cases[] = {
+      {"g", {many, one}},              // 2,101 of 2,104 lines, one letter
+      {"EINTRAG", {many, one}},        // the same through the index
+      {"eintrag 17", {many, one}},     // a few lines
+      {"eintrag 2099", {many}},
+      {"zusatz", {many, other}},
+      {"davon", {other}},
+      {"x", {many, other, none, one}},  // the title
+      {"q", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(found(c.search), c.want) << c.search;
+}
+
 // Text typed into the search reaches neither the index query language nor
 // a pattern: each hostile text finds the one shot that shows it literally.
 TEST_F(TextTest, HostileSearchTextIsMatchedLiterally) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ocr/read.h"
 #include "ocr/render.h"
 
 namespace kestrune::ocr {
@@ -179,6 +180,175 @@ TEST(Boxes, WordsAreComposedIntoLinesInReadingOrder) {
   EXPECT_EQ(t.Words[0].Text, "Hallo");
   EXPECT_EQ(t.Words[3].Text, "unten");
   EXPECT_EQ(Compose({}).Text, "");
+}
+
+// [Shifts] A window showing part of a long page, and a clock beside it.
+struct Desk {
+  static constexpr int kW = 900, kH = 520, kTop = 40, kLeft = 40, kViewW = 560, kViewH = 400;
+  Gray page;  // the whole page, drawn once
+  Gray clock1, clock2;
+
+  Desk() {
+    const char* words[] = {"Rechnung", "Lieferung", "Angebot", "budget", "meeting", "Termin", "Bericht", "invoice",
+                           "Einstellungen", "server", "Kunde", "review", "Zahlung", "report"};
+    // Eight lines a render: the renderer refuses a tall label.
+    std::vector<Gray> parts;
+    int height = 0;
+    for (int part = 0; part < 5; ++part) {
+      std::string text;
+      for (int i = part * 8; i < part * 8 + 8; ++i) {
+        if (!text.empty()) text += '\n';
+        text += std::to_string(1000 + i * 37) + " ";
+        for (int k = 0; k < 3 + i % 5; ++k) text += std::string(words[(i * i * 5 + k * 3 + i) % std::size(words)]) + " ";
+      }
+      parts.push_back(Render(text, {.points = 10, .border = 6}));
+      if (parts.back().empty()) return;
+      height += parts.back().height;
+    }
+    page = Blank(kViewW, height, 255);
+    int y = 0;
+    for (const Gray& p : parts) {
+      Paste(page, p, 0, y);
+      y += p.height;
+    }
+    clock1 = Render("12:04", {.points = 10, .border = 2});
+    clock2 = Render("12:05", {.points = 10, .border = 2});
+  }
+
+  // The screen with the page scrolled to `offset` pixels; noise below a
+  // change step, different for each seed, as JPEG leaves it.
+  Gray view(int offset, bool laterClock, unsigned seed) const {
+    Gray g = Blank(kW, kH, 235);
+    for (int y = 0; y < kViewH; ++y) {
+      const int py = y + offset;
+      for (int x = 0; x < kViewW; ++x) {
+        const uint8_t v = py < page.height && x < page.width ? page.at(x, py) : 255;
+        g.pixels[static_cast<size_t>(kTop + y) * kW + static_cast<size_t>(kLeft + x)] = v;
+      }
+    }
+    Paste(g, laterClock ? clock2 : clock1, 780, 480);
+    unsigned r = seed * 2654435761U + 1;
+    for (uint8_t& p : g.pixels) {
+      r = r * 1103515245U + 12345U;
+      p = static_cast<uint8_t>(std::clamp(int{p} + static_cast<int>((r >> 16) % 21) - 10, 0, 255));
+    }
+    return g;
+  }
+};
+
+TEST(Shifts, AScrolledPageIsFoundMovedAndOnlyTheNewStripIsLeftToRead) {
+  const Desk d;
+  ASSERT_FALSE(d.page.empty());
+  ASSERT_GT(d.page.height, Desk::kViewH + 200);
+  struct Case {
+    const char* what;
+    int from, to;      // scroll offsets before and after
+    bool laterClock;   // the clock beside the page changed too
+    bool moved;        // a move is expected (dy = from - to)
+  } cases[] = {
+      {"one line down", 0, 17, false, true},
+      {"three lines down, clock ticked", 20, 71, true, true},
+      {"a few pixels", 50, 55, false, true},
+      {"up again", 120, 60, false, true},
+      {"half the window", 0, 200, true, true},
+      {"not moved, only the clock", 30, 30, true, false},
+      {"jumped further than the window", 0, 420, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Gray before = d.view(c.from, false, 1), after = d.view(c.to, c.laterClock, 2);
+    const auto tiles = ChangedTiles(after, &before);
+    const auto shifts = FindShifts(after, before, tiles);
+    if (!c.moved) {
+      EXPECT_TRUE(shifts.empty()) << "moved by " << shifts.at(0).dy;
+      continue;
+    }
+    ASSERT_EQ(shifts.size(), 1u);
+    const int dy = c.from - c.to;
+    EXPECT_EQ(shifts[0].dy, dy);
+    SCOPED_TRACE(::testing::Message() << "area " << shifts[0].area.x << "," << shifts[0].area.y << " " << shifts[0].area.w << "x" << shifts[0].area.h);
+    const Box view{Desk::kLeft, Desk::kTop, Desk::kViewW, Desk::kViewH};
+    const Box tileView{view.x - kTileSize, view.y - 4, view.w + 2 * kTileSize, view.h + 8};
+    EXPECT_TRUE(contains(tileView, shifts[0].area)) << "only the window's rows move (in whole tile columns, the blank rows around them too)";
+    // What is left changed: the strip that came into view (and the clock).
+    const Box strip = dy < 0 ? Box{view.x, view.bottom() + dy, view.w, -dy} : Box{view.x, view.y, view.w, dy};
+    const Box clock{780, 480, 120, 40};
+    const Gray moved = ApplyShifts(before, shifts);
+    const auto left = ChangedTiles(after, &moved);
+    EXPECT_GT(countTrue(left), 0);
+    EXPECT_LT(countTrue(left), countTrue(tiles));
+    for (const Box& t : TileBoxes(left, after.width, after.height)) {
+      const Box near{strip.x, strip.y - kTileSize, strip.w, strip.h + 2 * kTileSize};
+      EXPECT_TRUE(overlaps(t, near) || overlaps(t, clock)) << "tile at " << t.x << "," << t.y;
+    }
+  }
+  const Gray still = d.view(10, false, 3);
+  EXPECT_TRUE(FindShifts(still, still, ChangedTiles(still, &still)).empty()) << "nothing changed";
+  EXPECT_TRUE(FindShifts(still, Blank(10, 10, 0), ChangedTiles(still, nullptr)).empty()) << "another size";
+}
+
+TEST(Shifts, WordsMoveWithTheirAreaAndThoseItCoversGo) {
+  // 1000 x 1000; the area x 100-600, y 100-500 shows what was 50 rows lower.
+  const Shift up{{100, 100, 500, 400}, -50};
+  struct Case {
+    db::WordBox word;
+    bool kept;
+    float y;  // afterwards, when kept
+  } cases[] = {
+      {{"moved", 0.2F, 0.3F, 0.1F, 0.02F}, true, 0.25F},
+      {{"scrolled_in_from_below", 0.2F, 0.52F, 0.1F, 0.02F}, true, 0.47F},
+      {{"scrolled_out_at_the_top", 0.2F, 0.11F, 0.1F, 0.02F}, false, 0},
+      {{"beside", 0.7F, 0.3F, 0.1F, 0.02F}, true, 0.3F},
+      {{"below", 0.2F, 0.8F, 0.1F, 0.02F}, true, 0.8F},
+  };
+  for (const Case& c : cases) {
+    const auto out = ShiftWords(std::span(&c.word, 1), std::span(&up, 1), 1000, 1000);
+    ASSERT_EQ(out.size(), c.kept ? 1u : 0u) << c.word.Text;
+    if (c.kept) {
+      EXPECT_NEAR(out[0].Y, c.y, 1e-5) << c.word.Text;
+    }
+  }
+  const db::WordBox w{"still", 0.2F, 0.3F, 0.1F, 0.02F};
+  EXPECT_EQ(ShiftWords(std::span(&w, 1), {}, 1000, 1000).at(0), w);
+}
+
+// The screens a slot showed lately: a program brought back is compared with
+// how it looked last, and the oldest screen goes when a fifth one comes.
+TEST(RecentImages, TheClosestScreenIsComparedWithAndReplacedByWhatWasRead) {
+  RecentImages kept;
+  EXPECT_EQ(kept.Closest(Blank(64, 64, 255)), nullptr);
+  auto screen = [](int variant, int extra) {
+    Gray g = Blank(256, 64, 255);
+    for (int x = 0; x < 256; ++x)
+      for (int y = 0; y < 32; ++y)
+        if ((x / 32) % 5 == variant) g.pixels[static_cast<size_t>(y) * 256 + static_cast<size_t>(x)] = 0;
+    if (extra > 0) g.pixels[static_cast<size_t>(40) * 256 + static_cast<size_t>(extra)] = 0;
+    return g;
+  };
+  for (int v = 0; v < 4; ++v) kept.Keep(nullptr, Seen{screen(v, 0), {{std::to_string(v), 0, 0, 0.1F, 0.1F}}}, false);
+  ASSERT_EQ(kept.size(), 4u);
+  // Program 1 again, one pixel more: its own last image is the closest.
+  const Gray back = screen(1, 100);
+  const Seen* prev = kept.Closest(back);
+  ASSERT_NE(prev, nullptr);
+  EXPECT_EQ(prev->words.at(0).Text, "1");
+  kept.Keep(prev, Seen{back, {{"1b", 0, 0, 0.1F, 0.1F}}}, true);
+  EXPECT_EQ(kept.size(), 4u) << "replaced, not added";
+  EXPECT_EQ(kept.Closest(back)->words.at(0).Text, "1b");
+  EXPECT_EQ(kept.Closest(screen(0, 0))->words.at(0).Text, "0");
+  // A fifth program: the screen read longest ago (program 0) goes.
+  // Another program compared with the closest screen does not take its
+  // place; the screen read longest ago (program 0) goes instead.
+  prev = kept.Closest(screen(4, 0));
+  ASSERT_NE(prev, nullptr);
+  kept.Keep(prev, Seen{screen(4, 0), {{"4", 0, 0, 0.1F, 0.1F}}}, false);
+  EXPECT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept.Closest(screen(4, 0))->words.at(0).Text, "4");
+  EXPECT_EQ(kept.Closest(back)->words.at(0).Text, "1b");
+  EXPECT_EQ(kept.Closest(screen(2, 0))->words.at(0).Text, "2");
+  EXPECT_EQ(kept.Closest(screen(3, 0))->words.at(0).Text, "3");
+  EXPECT_NE(kept.Closest(screen(0, 0))->words.at(0).Text, "0");
+  EXPECT_EQ(kept.Closest(Blank(10, 10, 0)), nullptr) << "another size";
 }
 
 }  // namespace

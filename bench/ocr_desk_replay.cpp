@@ -1,0 +1,370 @@
+// Recognition over desk work with real programs on the virtual desktop: an
+// xterm being typed in (German and English), a page in Chromium scrolled
+// while it is read, a long list in less stepped through line by line, and
+// reading pauses; a clock ticks in a corner all the while. Frames of the
+// 1920x1080 monitor are taken with the program's own grab, judged by its
+// change detection at the default threshold and stored as its JPEGs
+// (quality 50); each tick stands for 5 s and is taken without waiting.
+// The stored shots are then read three ways: only what changed since the
+// last read image; that, following scrolled pages; and that, compared with
+// the closest of the last four screens read (the worker's way); and a
+// sample of them whole. With the argument "quick", the worker's way only.
+// Prints recognition CPU-s per hour and share of a core, the share of pixels
+// read per stored shot, and the words of the incremental text against a
+// whole read of the same shot; the physical reference is reading every
+// stored shot whole.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/change.h"
+#include "capture/clock.h"
+#include "capture/jpeg.h"
+#include "ocr/decode.h"
+#include "ocr/engine.h"
+#include "ocr/read.h"
+#include "platform/screen.h"
+#include "support/shell.h"
+
+using namespace kestrune;
+using namespace std::chrono;
+using testing::sh;
+
+namespace {
+
+constexpr int kTicks = 240;  // twenty minutes at 5 s
+constexpr int kCycle = 60;   // five minutes: typing, scrolling, a list, reading
+constexpr int kInterval = 5;
+constexpr double kThreshold = 4.0;
+constexpr int kQuality = 50;
+constexpr int W = 1920, H = 1080;
+
+double threadCpu() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::vector<std::string> pids;
+void start(const std::string& cmd) {
+  if (auto pid = sh(cmd + " >/dev/null 2>&1 & echo $!")) pids.push_back(pid->substr(0, pid->find('\n')));
+}
+void activate(const std::string& name) {
+  sh("xdotool search --onlyvisible --name '" + name + "' windowactivate --sync windowraise");
+}
+
+const char* const kGerman[] = {
+    "Sehr geehrte Damen und Herren, vielen Dank fuer Ihre Anfrage vom letzten Montag. Die Lieferung der bestellten "
+    "Ersatzteile verzoegert sich leider um etwa zwei Wochen, da unser Zulieferer Schwierigkeiten mit der Produktion hat.",
+    "Die Systemeinstellungen finden Sie im Menue Extras unter Optionen. Dort koennen Sie die Sprache, das Farbschema "
+    "und die Schriftgroesse anpassen. Aenderungen werden sofort wirksam und bleiben nach einem Neustart erhalten.",
+    "Die Rechnung erhalten Sie wie gewohnt nach Eingang der Ware. Bei Rueckfragen wenden Sie sich bitte an unseren "
+    "Kundendienst unter der bekannten Telefonnummer. Mit freundlichen Gruessen aus Hamburg.",
+    "Im dritten Quartal stieg der Umsatz der Abteilung Vertrieb um zwoelf Prozent, waehrend die Kosten fuer Reisen "
+    "und Schulungen gesenkt wurden. Die Planung fuer das naechste Jahr wird in der Besprechung am Donnerstag vorgestellt.",
+};
+
+std::vector<std::string> paragraphs(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  std::string para, line;
+  while (std::getline(in, line)) {
+    const bool blank = line.find_first_not_of(" \t") == std::string::npos;
+    if (blank) {
+      if (!para.empty()) out.push_back(para);
+      para.clear();
+      continue;
+    }
+    if (!para.empty()) para += ' ';
+    para += line.substr(line.find_first_not_of(" \t"));
+  }
+  if (!para.empty()) out.push_back(para);
+  return out;
+}
+
+// Only characters xdotool types without quoting.
+std::string typeable(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == ',' || c == '.') out += c;
+  return out;
+}
+
+std::string htmlEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char c : text + " ") {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!w.empty()) {
+      out.push_back(w);
+      w.clear();
+    }
+  }
+  return out;
+}
+
+// The share of the words of `whole` also in `part` (as a multiset).
+double agreement(const std::string& whole, const std::string& part) {
+  std::multiset<std::string> seen;
+  for (auto& w : wordsOf(part)) seen.insert(w);
+  const auto want = wordsOf(whole);
+  int hit = 0;
+  for (const auto& w : want) {
+    if (auto it = seen.find(w); it != seen.end()) {
+      ++hit;
+      seen.erase(it);
+    }
+  }
+  return want.empty() ? 1 : static_cast<double>(hit) / static_cast<double>(want.size());
+}
+
+struct Pass {
+  double cpu = 0, worst = 0, pixelShare = 0;
+  int shifts = 0;
+  std::vector<std::string> texts;
+};
+
+// Without `recent`, only the last read image is compared with (as before
+// the worker kept the screens it switched between).
+Pass readAll(ocr::Engine& e, const std::vector<std::vector<uint8_t>>& shots, bool followMoves, bool recent) {
+  Pass p;
+  ocr::RecentImages kept;
+  ocr::Seen last;
+  bool have = false;
+  for (const auto& jpeg : shots) {
+    const double c0 = threadCpu();
+    auto img = ocr::DecodeGray(jpeg);
+    if (!img) continue;
+    ocr::ReadFigures f;
+    const ocr::Seen* prev = recent ? kept.Closest(*img) : have ? &last : nullptr;
+    auto text = ocr::ReadChanged(e, *img, prev, {}, &f, followMoves);
+    const double spent = threadCpu() - c0;
+    if (!text) continue;
+    p.cpu += spent;
+    p.worst = std::max(p.worst, spent);
+    p.pixelShare += static_cast<double>(f.pixelsRead) / (double{W} * H);
+    p.shifts += f.shifts;
+    p.texts.push_back(text->Text);
+    if (recent) {
+      const bool same = f.sameScreen(*img);
+      kept.Keep(prev, ocr::Seen{std::move(*img), std::move(text->Words)}, same);
+    } else {
+      last = ocr::Seen{std::move(*img), std::move(text->Words)};
+      have = true;
+    }
+  }
+  p.pixelShare /= std::max<double>(1, static_cast<double>(shots.size()));
+  return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (!std::getenv("DISPLAY")) {
+    std::printf("ocr_desk_replay: DISPLAY is not set; skipped\n");
+    return 0;
+  }
+  auto screen = platform::NewScreen();
+  if (!screen) return 1;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestrune-desk-replay";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+
+  // The page: the licence's paragraphs with German ones between them.
+  const auto english = paragraphs("/usr/share/common-licenses/GPL-3");
+  {
+    std::ofstream page(dir / "page.html");
+    page << "<html><head><meta charset='utf-8'><title>ReplayPage</title></head>"
+            "<body style='font-family:sans-serif;font-size:15px;max-width:1100px;margin:20px 60px'>";
+    for (size_t i = 0; i < english.size(); ++i) {
+      page << "<p>" << htmlEscape(english[i]) << "</p>";
+      if (i % 3 == 1) page << "<p>" << kGerman[(i / 3) % std::size(kGerman)] << "</p>";
+    }
+    page << "</body></html>";
+  }
+  // The list: a mailbox's lines.
+  {
+    std::ofstream list(dir / "list.txt");
+    const char* names[] = {"Anna Schmidt", "Bernd Keller", "Carla Weber", "David Brown", "Eva Fischer",
+                           "Frank Mueller", "Grace Miller", "Hans Becker"};
+    const char* subjects[] = {"Angebot Fensterbau", "Re: Quartalsbericht", "Rechnung 2024-117", "Build failed on main",
+                              "Termin Zahnarzt", "Urlaubsplanung Sommer", "Meeting notes Thursday",
+                              "Lieferung verzoegert", "Budget review Q3", "Einladung Betriebsfeier"};
+    for (int i = 0; i < 600; ++i) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "%4d  %-16s %-28s %02d.%02d.2024 %02d:%02d  %3d KB", i + 1, names[(i * 5) % 8],
+                    subjects[(i * 7 + i / 8) % 10], 1 + i % 28, 1 + (i / 28) % 12, 7 + i % 11, (i * 13) % 60,
+                    4 + (i * 37) % 400);
+      list << buf << '\n';
+    }
+  }
+  std::string typed;
+  for (size_t i = 0; i < english.size(); ++i) {
+    typed += typeable(english[i]) + "\n";
+    if (i % 2 == 0) typed += typeable(kGerman[i / 2 % std::size(kGerman)]) + "\n";
+  }
+
+  start("xclock -digital -update 1 -geometry 200x30+1700+1045");
+  start("xterm -fa 'DejaVu Sans Mono' -fs 11 -geometry 150x50+0+0 -bc -T ReplayEditor -e cat");
+  start("xterm -fa 'DejaVu Sans Mono' -fs 11 -geometry 150x50+0+0 -T ReplayList -e less " + (dir / "list.txt").string());
+  start("chromium --no-sandbox --disable-gpu --no-first-run --disable-extensions --disable-smooth-scrolling"
+        " --password-store=basic --user-data-dir=" + (dir / "chromium").string() +
+        " --window-position=0,0 --window-size=1920,1020 --app=file://" + (dir / "page.html").string());
+  std::this_thread::sleep_for(8s);
+
+  // [record]
+  capture::ChangeWatch watch;
+  Deadline now = capture::SteadyAlike(NowMs());
+  std::vector<std::vector<uint8_t>> shots;
+  std::vector<int> shotTicks;
+  size_t at = 0;
+  platform::Frame f;
+  for (int t = 0; t < kTicks; ++t) {
+    const int phase = t % kCycle;
+    if (phase == 0) activate("ReplayEditor");
+    if (phase == 15 || phase == 45) activate("ReplayPage");
+    if (phase == 30) activate("ReplayList");
+    if (phase < 15) {  // typing, 3 characters a second
+      std::string chunk = typed.substr(at % typed.size(), 15);
+      at += chunk.size();
+      for (size_t nl; (nl = chunk.find('\n')) != std::string::npos;) {
+        if (nl > 0) sh("xdotool type --delay 2 '" + chunk.substr(0, nl) + "'");
+        sh("xdotool key Return");
+        chunk.erase(0, nl + 1);
+      }
+      if (!chunk.empty()) sh("xdotool type --delay 2 '" + chunk + "'");
+    } else if (phase < 30) {  // reading down a page
+      if (phase % 2 == 0) sh("xdotool key --delay 30 Down Down Down");
+    } else if (phase < 45) {  // stepping through a list
+      if (phase % 3 == 0) sh("xdotool key Down");
+    }
+    std::this_thread::sleep_for(200ms);
+    now += seconds(kInterval);
+    if (!(*screen)->Grab({0, 0, W, H}, f)) return 1;
+    if (watch.look(f, kThreshold, now).change != capture::Change::Changed) continue;
+    watch.stored(now);
+    auto jpeg = capture::EncodeJPEG(f, kQuality);
+    if (!jpeg) return 1;
+    shots.push_back(std::move(*jpeg));
+    shotTicks.push_back(t);
+  }
+  for (const std::string& pid : pids) sh("kill " + pid);
+  std::filesystem::remove_all(dir);
+  size_t bytes = 0;
+  for (const auto& s : shots) bytes += s.size();
+  std::printf("recorded %d ticks (%d min at %d s), %zu stored, %.0f KB a JPEG\n", kTicks, kTicks * kInterval / 60,
+              kInterval, shots.size(), static_cast<double>(bytes) / 1024 / static_cast<double>(shots.size()));
+
+  // "regions": where the pixels to read are, per stored shot, without the engine.
+  if (argc > 1 && std::string(argv[1]) == "regions") {
+    ocr::RecentImages kept;
+    for (size_t i = 0; i < shots.size(); ++i) {
+      auto img = ocr::DecodeGray(shots[i]);
+      if (!img) continue;
+      const ocr::Seen* prev = kept.Closest(*img);
+      auto tiles = ocr::ChangedTiles(*img, prev ? &prev->image : nullptr);
+      const auto first = std::count(tiles.begin(), tiles.end(), true);
+      std::vector<ocr::Shift> shifts;
+      if (prev) {
+        shifts = ocr::FindShifts(*img, prev->image, tiles);
+        if (!shifts.empty()) {
+          const ocr::Gray moved = ocr::ApplyShifts(prev->image, shifts);
+          auto left = ocr::ChangedTiles(*img, &moved);
+          const auto lenient = ocr::ChangedTiles(*img, &moved, ocr::kMovedChangeStep);
+          const auto boxes = ocr::TileBoxes(std::vector<bool>(left.size(), true), W, H);
+          for (size_t k = 0; k < left.size(); ++k) {
+            for (const auto& m : shifts) {
+              const ocr::Box& t = boxes[k];
+              if (t.x >= m.area.x && t.y >= m.area.y && t.right() <= m.area.right() && t.bottom() <= m.area.bottom())
+                left[k] = lenient[k];
+            }
+          }
+          if (std::count(left.begin(), left.end(), true) < first) tiles = std::move(left);
+        }
+      }
+      int64_t area = 0;
+      std::string boxes;
+      for (const ocr::Box& r : ocr::GrowRegions(*img, tiles)) {
+        area += int64_t{r.w} * r.h;
+        if (int64_t{r.w} * r.h > 20000) boxes += " " + std::to_string(r.x) + "," + std::to_string(r.y) + "+" + std::to_string(r.w) + "x" + std::to_string(r.h);
+      }
+      std::string sh;
+      for (const auto& m : shifts) sh += " dy" + std::to_string(m.dy) + "@" + std::to_string(m.area.x) + "," + std::to_string(m.area.y) + "+" + std::to_string(m.area.w) + "x" + std::to_string(m.area.h);
+      std::printf("tick %3d phase %2d: tiles %ld -> %ld, %.1f %% read;%s;%s\n", shotTicks[i], shotTicks[i] % kCycle,
+                  static_cast<long>(first), static_cast<long>(std::count(tiles.begin(), tiles.end(), true)),
+                  100.0 * static_cast<double>(area) / (double{W} * H), sh.c_str(), boxes.c_str());
+      kept.Keep(prev, ocr::Seen{std::move(*img), {}}, area * 2 < int64_t{W} * H);
+    }
+    return 0;
+  }
+
+  // [read]
+  ocr::RunSingleThreaded();
+  auto e = ocr::Engine::Start({"deu", "eng"});
+  if (!e) {
+    std::printf("engine: %s\n", e.error().text().c_str());
+    return 1;
+  }
+  const double span = double{kTicks} * kInterval, hour = 3600 / span;
+  // "quick": the worker's way only.
+  const bool quick = argc > 1 && std::string(argv[1]) == "quick";
+  const Pass before = quick ? Pass{} : readAll(**e, shots, false, false);
+  const Pass moved = quick ? Pass{} : readAll(**e, shots, true, false);
+  const Pass after = readAll(**e, shots, true, true);
+  // Whole reads of every tenth shot: the reference for cost and for the text.
+  double wholeCpu = 0, agreeBefore = 0, agreeAfter = 0;
+  int samples = 0;
+  for (size_t i = 5; i < shots.size() && i < after.texts.size(); i += 10) {
+    auto img = ocr::DecodeGray(shots[i]);
+    if (!img) continue;
+    const double c0 = threadCpu();
+    auto whole = ocr::ReadChanged(**e, *img, nullptr);
+    wholeCpu += threadCpu() - c0;
+    if (!whole) continue;
+    if (!quick) agreeBefore += agreement(whole->Text, before.texts[i]);
+    agreeAfter += agreement(whole->Text, after.texts[i]);
+    ++samples;
+  }
+  const double perShotWhole = wholeCpu / std::max(1, samples);
+  const auto report = [&](const char* name, const Pass& p) {
+    std::printf("%s: %.1f CPU-s per hour = %.2f %% of one core; %.1f %% of pixels read per stored shot;"
+                " slowest shot %.2f CPU-s; %d moved areas followed\n",
+                name, p.cpu * hour, 100 * p.cpu / span, 100 * p.pixelShare, p.worst, p.shifts);
+  };
+  if (!quick) {
+    report("changed regions", before);
+    report("changed regions, scrolled pages followed", moved);
+  }
+  report("changed regions, scrolled pages followed, the last 4 screens kept", after);
+  std::printf("whole shots: %.2f CPU-s a shot = %.2f %% of one core\n", perShotWhole,
+              100 * perShotWhole * static_cast<double>(shots.size()) / span);
+  std::printf("words of a whole read also in the incremental text (%d shots): %.3f without following, %.3f with\n",
+              samples, agreeBefore / std::max(1, samples), agreeAfter / std::max(1, samples));
+  std::printf("RATIO recognition cpu: whole shots / the worker's way = %.1f; the worker's way / changed regions only = %.2f\n",
+              perShotWhole * static_cast<double>(shots.size()) / after.cpu, quick ? 0.0 : after.cpu / before.cpu);
+  return 0;
+}
