@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   // A run killed during an export left its unfinished archive behind.
   zipexport::RemoveUnfinished(cfg.OutputDir);
 
-  state::OnPauseChange(tray::ShowPaused);
+  state::OnPauseChange(traymenu::ShowPaused);
   state::OnPauseChange([](bool) { ui::Invalidate(); });
 
   app::StartRetentionTask();
@@ -99,17 +99,17 @@ int main(int argc, char** argv) {
   // before the database closes.
   ocr::Worker recognition;
   recognition.Configure(cfg);
-  tray::SetCaptureListeners({.stored = [&recognition](int64_t id, int display) { recognition.Notify(id, display); },
+  traymenu::SetCaptureListeners({.stored = [&recognition](int64_t id, int display) { recognition.Notify(id, display); },
                              .configured = [&recognition](const config::Config& c) { recognition.Configure(c); }});
 
-  auto ran = platform::tray::Run({.onReady = tray::OnReady,
+  auto ran = platform::tray::Run({.onReady = traymenu::OnReady,
                                   .onExit =
                                       [&recognition] {
                                         recognition.Stop();
-                                        tray::OnExit();
+                                        traymenu::OnExit();
                                       },
-                                  .onQuitRequest = tray::Quit,
-                                  .onDisplayLost = tray::OnDisplayLost,
+                                  .onQuitRequest = traymenu::Quit,
+                                  .onDisplayLost = traymenu::OnDisplayLost,
                                   .onFault = [](const Error& e) { eventlog::Add("{}", e); }});
   if (!ran) {
     startFailed(fmt::format("{}\n", ran.error().text()));

@@ -8,7 +8,7 @@
 
 #include "common/text.h"
 
-namespace kestrune::tray {
+namespace kestrune::traymenu {
 
 std::string statusTitle(int64_t stored, bool paused) {
   if (paused) return "Pausiert";
@@ -81,4 +81,4 @@ void runDispatcher(const Sources& s, const std::function<bool(Event)>& act) {
   }
 }
 
-}  // namespace kestrune::tray
+}  // namespace kestrune::traymenu

@@ -12,7 +12,7 @@
 #include "db/db.h"
 #include "state/state.h"
 
-namespace kestrune::tray {
+namespace kestrune::traymenu {
 
 inline constexpr const char* kProduct = "Kestrune";
 
@@ -53,4 +53,4 @@ using Sources = std::array<Chan<Signal>*, kEvents>;
 // while an action runs are dropped; a pending hotkey press is kept.
 void runDispatcher(const Sources& sources, const std::function<bool(Event)>& act);
 
-}  // namespace kestrune::tray
+}  // namespace kestrune::traymenu

@@ -16,7 +16,7 @@
 #include "tray/menu.h"
 #include "ui/mainwindow.h"
 
-namespace kestrune::tray {
+namespace kestrune::traymenu {
 
 namespace service = platform::tray;
 
@@ -160,4 +160,4 @@ void Quit() {
   service::Quit();
 }
 
-}  // namespace kestrune::tray
+}  // namespace kestrune::traymenu

@@ -4,7 +4,7 @@
 
 #include "capture/capture.h"
 
-namespace kestrune::tray {
+namespace kestrune::traymenu {
 
 // Whom the capture loop tells of stored shots and changed settings; set
 // before OnReady.
@@ -24,4 +24,4 @@ void OnDisplayLost();
 // Also the answer to a system request to end (signals, log-off).
 void Quit();
 
-}  // namespace kestrune::tray
+}  // namespace kestrune::traymenu

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace kestrune::tray {
+namespace kestrune::traymenu {
 namespace {
 
 TEST(TrayTexts, StatusLineAndTooltip) {
@@ -199,4 +199,4 @@ TEST(TrayDispatcher, PicksAtRandomAmongReadyEvents) {
 }
 
 }  // namespace
-}  // namespace kestrune::tray
+}  // namespace kestrune::traymenu
