@@ -1,29 +1,25 @@
 // Start-up: the single-instance guard, the options, the configuration, the
-// database and the event log, the pause listeners, the daily retention task,
-// and then the tray on the main thread until the program quits.
+// database and the event log; then the program (app.h) with its tray on the
+// main thread until it quits, and its ending before main returns.
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "app/app.h"
 #include "app/options.h"
-#include "app/retention.h"
 #include "common/text.h"
 #include "config/config.h"
 #include "db/db.h"
 #include "eventlog/eventlog.h"
 #include "export/zipexport.h"
-#include "ocr/worker.h"
 #include "platform/desktop.h"
 #include "platform/autostart.h"
 #include "platform/instance.h"
 #include "platform/notice.h"
 #include "platform/tray.h"
 #include "state/state.h"
-#include "tray/tray.h"
-#include "ui/mainwindow.h"
 
 using namespace kestrune;
 
@@ -88,36 +84,10 @@ int main(int argc, char** argv) {
   // A run killed during an export left its unfinished archive behind.
   zipexport::RemoveUnfinished(cfg.OutputDir);
 
-  state::OnPauseChange(tray::ShowPaused);
-  state::OnPauseChange([](bool) { ui::Invalidate(); });
-
-  app::StartRetentionTask();
-  // A later start, or a double click on the tray icon.
-  platform::OnOpenRequest([] { ui::OpenMainWindow(ui::View::Gallery); });
-
-  // Text recognition of stored shots, told by the capture loop; stopped
-  // before the database closes.
-  ocr::Worker recognition;
-  recognition.Configure(cfg);
-  tray::SetCaptureListeners({.stored = [&recognition](int64_t id, int display) { recognition.Notify(id, display); },
-                             .configured = [&recognition](const config::Config& c) { recognition.Configure(c); }});
-
-  auto ran = platform::tray::Run({.onReady = tray::OnReady,
-                                  .onExit =
-                                      [&recognition] {
-                                        recognition.Stop();
-                                        tray::OnExit();
-                                      },
-                                  .onQuitRequest = tray::Quit,
-                                  .onDisplayLost = tray::OnDisplayLost,
-                                  .onFault = [](const Error& e) { eventlog::Add("{}", e); }});
-  if (!ran) {
+  app::App program(cfg);
+  if (auto ran = program.Run(); !ran) {
     startFailed(fmt::format("{}\n", ran.error().text()));
-    std::fflush(nullptr);
-    std::_Exit(1);
+    return 1;
   }
-  // The capture loop, the hotkey listener and the retention task still run;
-  // end here without the static destructors they could still be using.
-  std::fflush(nullptr);
-  std::_Exit(0);
+  return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "db/retention.h"
@@ -21,10 +23,17 @@ std::chrono::seconds RetentionPass() {
   return kRetentionRetry;
 }
 
-void StartRetentionTask() {
-  std::thread([] {
-    for (;;) std::this_thread::sleep_for(RetentionPass());
-  }).detach();
+std::jthread StartRetentionTask() {
+  return std::jthread([](std::stop_token stop) {
+    std::mutex mu;
+    std::condition_variable_any stopped;
+    while (!stop.stop_requested()) {
+      const auto wait = RetentionPass();
+      std::unique_lock lk(mu);
+      // Woken early only by the stop request.
+      stopped.wait_for(lk, stop, wait, [] { return false; });
+    }
+  });
 }
 
 }  // namespace kestrune::app

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 namespace kestrune::app {
 
 inline constexpr std::chrono::seconds kRetentionPeriod = std::chrono::hours(24);
 inline constexpr std::chrono::seconds kRetentionRetry = std::chrono::minutes(30);
 
-// Starts the task on a thread of its own that lives as long as the process.
-void StartRetentionTask();
+// Starts the task on a thread of its own, owned by the returned thread: a
+// stop request ends the wait at once, a running pass first finishes.
+std::jthread StartRetentionTask();
 
 // One pass with the current configuration; returns the wait until the next.
 std::chrono::seconds RetentionPass();

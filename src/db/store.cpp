@@ -38,11 +38,9 @@ struct Handle {
   std::chrono::milliseconds lockWait = kDefaultLockWait;  // kept for a reopened connection
 };
 
-// Never destroyed: a detached export worker may still be inside a call when
-// the process ends.
 Handle& handle() {
-  static Handle* h = new Handle;
-  return *h;
+  static Handle h;
+  return h;
 }
 
 constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
@@ -238,8 +236,8 @@ Result<Locked> acquire() {
 }
 
 std::mutex& bulkMutex() {
-  static std::mutex* mu = new std::mutex;
-  return *mu;
+  static std::mutex mu;
+  return mu;
 }
 
 std::string filePath() {
@@ -304,8 +302,8 @@ struct ChangeRecord {
   std::function<void()> hook;
 };
 ChangeRecord& changeRecord() {
-  static ChangeRecord* r = new ChangeRecord;  // outlives late export workers
-  return *r;
+  static ChangeRecord r;
+  return r;
 }
 void noteChange(uint64_t inserted, uint64_t deleted) {
   std::function<void()> hook;

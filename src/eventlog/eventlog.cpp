@@ -13,9 +13,8 @@ namespace {
 std::mutex mu;
 std::deque<Entry> entries;
 uint64_t added = 0;  // never reset, so a reader's number stays valid
-// Never destroyed: threads may still log while the process ends.
-file::File& logFile = *new file::File;
-std::string& logPath = *new std::string;  // empty until Init
+file::File logFile;
+std::string logPath;  // empty until Init
 int64_t rotateBytes = kRotateBytes;
 
 // Every line written so far stays in the renamed file; a rename that fails

@@ -33,7 +33,7 @@ constexpr std::string_view kPartSuffix = ".part";
 // [SECTION] Background workers
 
 // Running workers, so that quitting can stop them before the database
-// closes. Never destroyed: a detached worker may still finish after main.
+// closes.
 struct Workers {
   std::mutex mu;
   std::condition_variable cv;
@@ -41,10 +41,11 @@ struct Workers {
   bool exporting = false;  // one started by ZIPAll runs
   std::atomic<bool> cancelled{false};
   std::function<void(int64_t)> entryHook;  // tests only
+  std::jthread thread;  // the last one ZIPAll started; last: joined before the rest goes
 };
 Workers& workers() {
-  static Workers* w = new Workers;
-  return *w;
+  static Workers w;
+  return w;
 }
 
 struct WorkerScope {
@@ -325,6 +326,7 @@ Result<std::string> exportAll(const std::string& outputDir, const Watch& watch) 
 
 void ZIPAll(const std::string& outputDir, Watch watch) {
   Workers& w = workers();
+  std::jthread ended;
   {
     // One at a time: a second would copy every shot again beside the first.
     std::lock_guard lk(w.mu);
@@ -333,19 +335,26 @@ void ZIPAll(const std::string& outputDir, Watch watch) {
       return;
     }
     w.exporting = true;
+    // The one before has ended its work; it is joined below, outside the lock.
+    ended = std::move(w.thread);
+    w.thread = std::jthread([outputDir, watch = std::move(watch)] {
+      (void)exportAll(outputDir, watch);
+      std::lock_guard lk(workers().mu);
+      workers().exporting = false;
+    });
   }
-  std::thread([outputDir, watch = std::move(watch)] {
-    (void)exportAll(outputDir, watch);
-    std::lock_guard lk(workers().mu);
-    workers().exporting = false;
-  }).detach();
 }
 
 void CancelAll() {
   Workers& w = workers();
   w.cancelled.store(true);
-  std::unique_lock lk(w.mu);
-  w.cv.wait(lk, [&] { return w.running == 0; });
+  std::jthread ended;
+  {
+    std::unique_lock lk(w.mu);
+    w.cv.wait(lk, [&] { return w.running == 0; });
+    ended = std::move(w.thread);
+  }
+  // Joined outside the lock: the worker's last step takes it.
 }
 
 bool Cancelling() { return workers().cancelled.load(); }

@@ -6,7 +6,8 @@
 namespace kestrune::platform {
 
 // True when this process may run: the first instance of the logon session,
-// or a guard that cannot be set up. The guard lives until the process ends.
+// or a guard that cannot be set up. The guard lives until the process ends;
+// later starts' requests are answered from here on.
 bool AcquireSingleInstance();
 
 // A later start (AcquireSingleInstance returned false): asks the instance
@@ -18,6 +19,12 @@ void AskRunningInstanceToOpen();
 // double-clicked. Runs on a thread of the platform's; a request before this is
 // set is dropped.
 void OnOpenRequest(std::function<void()> handler);
+
+// Quitting: stops and joins the thread that AcquireSingleInstance started to
+// answer later starts (Linux: on the socket beside the lock); no request is
+// answered after it. Nothing to do where the tray's window receives them
+// (Windows).
+void StopServingOpenRequests();
 
 // Runs the handler (the platform's backends call it).
 void OpenRequested();

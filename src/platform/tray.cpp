@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/tray_backend.h"
@@ -44,6 +45,8 @@ Callbacks callbacks;
 Phase phase = Phase::Idle;
 std::condition_variable phaseCv;
 std::once_flag exitOnce;
+std::jthread readyThread;  // the ready callback's; joined when Run ends
+std::function<void()> onSessionEnd;
 
 // On the loop thread: the icon goes, the exit callback runs, the loop ends.
 void quitOnLoop() {
@@ -137,7 +140,8 @@ void LoopStarting() {
   if (quitFirst) {
     backend::Post(quitOnLoop);
   } else if (ready) {
-    std::thread(ready).detach();
+    std::lock_guard lk(mu);
+    readyThread = std::jthread(std::move(ready));
   }
 }
 
@@ -152,6 +156,21 @@ void QuitRequested() {
   } else {
     Quit();
   }
+}
+
+void SessionEnding() {
+  std::function<void()> cb;
+  bool quitNow = false;
+  {
+    std::lock_guard lk(mu);
+    // A quit posted by another thread cannot run while this handler holds
+    // the loop: it runs here, and its waiter is released.
+    quitNow = phase == Phase::Running || phase == Phase::Quitting;
+    if (quitNow) phase = Phase::Quitting;
+    cb = onSessionEnd;
+  }
+  if (quitNow) quitOnLoop();
+  if (cb) cb();
 }
 
 void LoopEnded() {
@@ -183,6 +202,24 @@ void Item::SetDisabled(bool d) {
   backend::Post([id] { backend::ItemChanged(id); });
 }
 
+void Item::OnClicked(std::function<void()> f) {
+  std::lock_guard lk(mu);
+  onClicked_ = std::move(f);
+}
+
+void Item::Click() {
+  std::function<void()> f;
+  {
+    std::lock_guard lk(mu);
+    f = onClicked_;
+  }
+  if (f) {
+    f();
+  } else {
+    clicked_.trySend(Signal{});
+  }
+}
+
 std::string Item::Title() const {
   std::lock_guard lk(mu);
   return items[size_t(id_)].title;
@@ -195,12 +232,23 @@ bool Item::Disabled() const {
 
 // [SECTION] The service
 
+void OnSessionEnd(std::function<void()> f) {
+  std::lock_guard lk(mu);
+  onSessionEnd = std::move(f);
+}
+
 Status Run(Callbacks cbs) {
   {
     std::lock_guard lk(mu);
     callbacks = std::move(cbs);
   }
   auto ran = backend::Run();
+  std::jthread ready;
+  {
+    std::lock_guard lk(mu);
+    ready = std::move(readyThread);
+  }
+  if (ready.joinable()) ready.join();
   if (!ran) {
     {
       std::lock_guard lk(mu);

@@ -38,15 +38,22 @@ class Item {
   // Receives a signal per click, but only while the receiver waits for it:
   // the service never waits, and a click meeting a full slot is dropped.
   Chan<Signal>& Clicked() { return clicked_; }
+  // Instead of the signal: f runs for each click on the service's thread,
+  // and must return at once.
+  void OnClicked(std::function<void()> f);
+  // The backends' word of a click.
+  void Click();
   int id() const { return id_; }
 
  private:
   int id_;
   Chan<Signal> clicked_;
+  std::function<void()> onClicked_;  // guarded by the service's lock
 };
 
 struct Callbacks {
-  // Runs on a thread of its own once the icon exists.
+  // Runs on a thread of its own once the icon exists; Run returns only
+  // after it has returned.
   std::function<void()> onReady;
   // Runs at most once over the program's life, when the tray quits or the
   // desktop session ends.
@@ -69,6 +76,11 @@ struct Callbacks {
 // Run can answer them like the program's own quit. Call first thing in main,
 // before any thread starts, so that every thread inherits it.
 void DeferQuitRequests();
+
+// What runs when the desktop session ends (log-off, shut-down) and the
+// process may be ended as soon as it returns: on the service's thread, after
+// the quit; the program's own ending belongs here. Windows only.
+void OnSessionEnd(std::function<void()> f);
 
 // Shows the icon and runs the service's event loop on the calling thread
 // until Quit. Fails when no desktop can be reached; the exit callback then

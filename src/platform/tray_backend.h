@@ -30,6 +30,9 @@ std::string ShownTooltip();
 void LoopStarting();
 // The system asks the program to end (signal, log-off, shut-down).
 void QuitRequested();
+// The session ends (after QuitRequested): ends the loop if the quit has not
+// yet, then runs the session-end callback.
+void SessionEnding();
 // The loop has ended, by Quit or because the session went away.
 void LoopEnded();
 // Runs the exit callback unless it has run (at most once per process).

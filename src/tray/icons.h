@@ -3,11 +3,11 @@
 
 #include "platform/tray.h"
 
-namespace kestrune::tray {
+namespace kestrune::traymenu {
 
 using IconData = platform::tray::Icon;
 
 extern const IconData kRecordingIcon;
 extern const IconData kPausedIcon;
 
-}  // namespace kestrune::tray
+}  // namespace kestrune::traymenu

@@ -1,14 +1,12 @@
 #include "tray/menu.h"
 
 #include <algorithm>
-#include <random>
-#include <vector>
 
 #include <fmt/format.h>
 
 #include "common/text.h"
 
-namespace kestrune::tray {
+namespace kestrune::traymenu {
 
 std::string statusTitle(int64_t stored, bool paused) {
   if (paused) return "Pausiert";
@@ -56,29 +54,36 @@ void showCounts(const db::Totals& totals, const std::function<bool()>& paused,
   if (paused()) setTooltip(pausedTooltip());
 }
 
-void runDispatcher(const Sources& s, const std::function<bool(Event)>& act) {
-  std::minstd_rand rng(std::random_device{}());
-  const std::array<ChanBase*, kEvents> all = [&] {
-    std::array<ChanBase*, kEvents> a{};
-    for (int i = 0; i < kEvents; ++i) a[size_t(i)] = s[size_t(i)];
-    return a;
-  }();
-  for (;;) {
-    waitAny(all);
-    std::vector<int> ready;
-    for (int i = 0; i < kEvents; ++i) {
-      if (s[size_t(i)]->ready()) ready.push_back(i);
+void Dispatcher::press(Event e) {
+  {
+    std::lock_guard lk(mu_);
+    if (e == Event::Hotkey) {
+      if (hotkeyQueued_) return;
+      hotkeyQueued_ = true;
+    } else if (queued_ > 0) {
+      return;
     }
-    if (ready.empty()) continue;
-    int pick = ready[std::uniform_int_distribution<size_t>(0, ready.size() - 1)(rng)];
-    if (!s[size_t(pick)]->tryRecv()) continue;
-    bool more = act(Event(pick));
-    // A click reaches us only while we wait; what came meanwhile is dropped.
-    for (int i = 0; i < kEvents; ++i) {
-      if (Event(i) != Event::Hotkey) s[size_t(i)]->tryRecv();
+    ++queued_;
+  }
+  const bool queued = queue_.post([this, e] {
+    if (e == Event::Hotkey) {
+      std::lock_guard lk(mu_);
+      hotkeyQueued_ = false;
     }
-    if (!more) return;
+    const bool more = act_(e);
+    {
+      std::lock_guard lk(mu_);
+      --queued_;
+    }
+    if (!more) queue_.close();
+  });
+  if (!queued) {
+    std::lock_guard lk(mu_);
+    --queued_;
+    if (e == Event::Hotkey) hotkeyQueued_ = false;
   }
 }
 
-}  // namespace kestrune::tray
+void Dispatcher::run(std::stop_token stop) { queue_.run(std::move(stop)); }
+
+}  // namespace kestrune::traymenu

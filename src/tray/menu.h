@@ -1,18 +1,20 @@
-// The platform-free parts of the tray: the texts it shows and the menu
-// dispatcher's loop.
+// The platform-free parts of the tray: the texts it shows and the menu's
+// dispatcher.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <utility>
 
-#include "common/chan.h"
+#include "common/taskqueue.h"
 #include "db/db.h"
 #include "state/state.h"
 
-namespace kestrune::tray {
+namespace kestrune::traymenu {
 
 inline constexpr const char* kProduct = "Kestrune";
 
@@ -42,15 +44,32 @@ void showCounts(const db::Totals& totals, const std::function<bool()>& paused,
                 const std::function<void(std::string)>& setTooltip, const state::Hold& hold = {},
                 int exportPercent = -1);
 
-// The dispatcher's event sources, in this order; Count is their number, not
-// an event.
+// What the dispatcher acts on: the menu's entries and the hotkey. Count is
+// their number, not an event.
 enum class Event : int { Settings, Logs, Gallery, Statistics, Pause, Hotkey, Zip, Quit, Count };
 inline constexpr int kEvents = static_cast<int>(Event::Count);
-using Sources = std::array<Chan<Signal>*, kEvents>;
 
-// Waits on all sources, takes one ready event (at random when several are),
-// and acts on it; loops until act returns false. Menu clicks that arrive
-// while an action runs are dropped; a pending hotkey press is kept.
-void runDispatcher(const Sources& sources, const std::function<bool(Event)>& act);
+// The menu's and the hotkey's actions, one at a time, on the thread that
+// runs run(). A menu click that comes while an action waits or runs is
+// dropped, as a click on a busy menu; one hotkey press is kept pending.
+class Dispatcher {
+ public:
+  // act returns false to end the dispatcher (quit).
+  explicit Dispatcher(std::function<bool(Event)> act) : act_(std::move(act)) {}
 
-}  // namespace kestrune::tray
+  // From any thread; returns at once.
+  void press(Event e);
+  // Acts on the presses in their order until act returns false, close() or
+  // a stop request.
+  void run(std::stop_token stop = {});
+  void close() { queue_.close(); }
+
+ private:
+  std::function<bool(Event)> act_;
+  TaskQueue queue_;
+  std::mutex mu_;
+  int queued_ = 0;  // actions waiting or running
+  bool hotkeyQueued_ = false;
+};
+
+}  // namespace kestrune::traymenu

@@ -16,14 +16,11 @@
 #include "tray/menu.h"
 #include "ui/mainwindow.h"
 
-namespace kestrune::tray {
+namespace kestrune::traymenu {
 
 namespace service = platform::tray;
 
 namespace {
-
-// Set before the capture runner starts, read by it alone.
-capture::Listeners captureListeners;
 
 // Set once by OnReady, read by ShowPaused from any thread.
 std::atomic<service::Item*> pauseItem{nullptr};
@@ -64,11 +61,17 @@ void startExport() {
                          }});
 }
 
-void runCapture(service::Item* status) {
+void runCapture(service::Item* status, const capture::Listeners& listeners) {
   auto done = capture::Run(state::PauseCh, state::QuitCh, state::ConfigCh,
                            [status](int64_t stored, bool paused) { onStatus(status, stored, paused); },
-                           state::Config(), captureListeners);
+                           state::Config(), listeners);
   if (!done) status->SetTitle("Fehler: " + done.error().text());
+}
+
+// The capture loop's one quit request, from the menu, a signal or Stop.
+void quitCapture() {
+  static std::once_flag once;
+  std::call_once(once, [] { state::QuitCh.send(Signal{}); });
 }
 
 bool act(Event e) {
@@ -103,9 +106,9 @@ bool act(Event e) {
 
 }  // namespace
 
-void SetCaptureListeners(capture::Listeners listeners) { captureListeners = std::move(listeners); }
+Tray::Tray(capture::Listeners listeners) : listeners_(std::move(listeners)), dispatcher_(act) {}
 
-void OnReady() {
+void Tray::OnReady() {
   service::SetIcon(kRecordingIcon);
   service::SetTitle(kProduct);
   service::SetTooltip(kProduct);
@@ -126,18 +129,45 @@ void OnReady() {
   service::AddSeparator();
   service::Item* quit = service::AddMenuItem("Beenden", "");
 
-  platform::StartHotkeyListener(state::HotkeyCh, [](const std::string& msg) { eventlog::AddText(msg); });
-  std::thread(runCapture, status).detach();
+  // A menu entry's click, or the hotkey, is handed to the dispatcher.
+  const auto handOn = [this](service::Item* item, Event e) {
+    item->OnClicked([this, e] { dispatcher_.press(e); });
+  };
+  handOn(settings, Event::Settings);
+  handOn(logs, Event::Logs);
+  handOn(gallery, Event::Gallery);
+  handOn(stats, Event::Statistics);
+  handOn(pause, Event::Pause);
+  handOn(zip, Event::Zip);
+  handOn(quit, Event::Quit);
 
-  Sources sources = {&settings->Clicked(), &logs->Clicked(), &gallery->Clicked(), &stats->Clicked(),
-                     &pause->Clicked(),    &state::HotkeyCh,   &zip->Clicked(),     &quit->Clicked()};
-  std::thread([sources] { runDispatcher(sources, act); }).detach();
+  std::lock_guard lk(mu_);
+  if (stopped_) return;
+  hotkey_ = std::jthread([this](std::stop_token stop) {
+    platform::ListenForHotkey(
+        std::move(stop), [this] { dispatcher_.press(Event::Hotkey); },
+        [](const std::string& msg) { eventlog::AddText(msg); });
+  });
+  capture_ = std::jthread([this, status] { runCapture(status, listeners_); });
+  dispatch_ = std::jthread([this](std::stop_token stop) { dispatcher_.run(std::move(stop)); });
 }
 
-// Running exports stop first: the database must not close under them.
-void OnExit() {
-  zipexport::CancelAll();
-  db::Close();
+void Tray::Stop() {
+  std::jthread hotkey, capture, dispatch;
+  {
+    std::lock_guard lk(mu_);
+    stopped_ = true;
+    hotkey = std::move(hotkey_);
+    capture = std::move(capture_);
+    dispatch = std::move(dispatch_);
+  }
+  // The capture loop first: once it is gone, a pause or settings change
+  // waiting for it returns, so that the dispatcher's action can end.
+  quitCapture();
+  if (capture.joinable()) capture.join();
+  hotkey = {};
+  dispatcher_.close();
+  dispatch = {};
 }
 
 void OnDisplayLost() { eventlog::AddText("Verbindung zum Display verloren"); }
@@ -155,9 +185,8 @@ void ShowPaused(bool paused) {
 }
 
 void Quit() {
-  static std::once_flag once;
-  std::call_once(once, [] { state::QuitCh.send(Signal{}); });
+  quitCapture();
   service::Quit();
 }
 
-}  // namespace kestrune::tray
+}  // namespace kestrune::traymenu

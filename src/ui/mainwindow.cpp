@@ -56,18 +56,21 @@ enum class Phase { Closed, Building, Open };
 // [SECTION] What other threads hand the window
 
 struct Shared {
-  std::mutex mu;  // guards phase and window, and the wake-up of Invalidate
+  std::mutex mu;  // guards everything here, and the wake-up of Invalidate
   Phase phase = Phase::Closed;
   GLFWwindow* window = nullptr;
+  bool ended = false;   // the program quits: no window opens again
+  std::jthread thread;  // the window's; last: joined before the rest goes
 };
 Shared& shared() {
-  static Shared* s = new Shared;  // never destroyed: threads may outlive main
-  return *s;
+  static Shared s;
+  return s;
 }
 Chan<View>& viewCh() {
-  static auto* ch = new Chan<View>;
-  return *ch;
+  static Chan<View> ch;
+  return ch;
 }
+std::atomic<bool> endWanted{false};  // EndMainWindow: a window being built closes too
 std::atomic<bool> raiseWanted{false};
 std::atomic<bool> redrawWanted{false};
 
@@ -510,7 +513,7 @@ void runMainWindow(View view) {
 
   int extraFrames = 2;
   // A window destroyed or a connection lost from outside is a closed window.
-  while (!glfwWindowShouldClose(window) && !st->closeNow && !watch->Gone()) {
+  while (!glfwWindowShouldClose(window) && !st->closeNow && !watch->Gone() && !endWanted.load()) {
     bool wanted = extraFrames > 0;
     if (wanted) {
       glfwPollEvents();
@@ -579,18 +582,28 @@ void runMainWindow(View view) {
 void OpenMainWindow(View view) {
   Shared& s = shared();
   Phase was;
+  std::jthread before;
   {
     std::lock_guard lk(s.mu);
+    if (s.ended) return;
     was = s.phase;
     if (was == Phase::Closed) {
       s.phase = Phase::Building;
       // A request left behind by a window that closed as it came is stale;
       // dropped before any request for the new window can arrive.
       (void)viewCh().tryRecv();
+      before = std::move(s.thread);
     }
   }
   if (was == Phase::Closed) {
-    std::thread(runMainWindow, view).detach();
+    // The window before may still be letting go of GLFW.
+    if (before.joinable()) before.join();
+    std::lock_guard lk(s.mu);
+    if (s.ended) {
+      s.phase = Phase::Closed;
+      return;
+    }
+    s.thread = std::jthread(runMainWindow, view);
     return;
   }
   // Open, or still being built: the view is switched at its next frame; the
@@ -616,6 +629,23 @@ void CloseMainWindow() {
   if (s.window == nullptr) return;
   glfwSetWindowShouldClose(s.window, GLFW_TRUE);
   glfwPostEmptyEvent();
+}
+
+void EndMainWindow() {
+  Shared& s = shared();
+  std::jthread window;
+  {
+    std::lock_guard lk(s.mu);
+    s.ended = true;
+    endWanted.store(true);
+    if (s.window != nullptr) {
+      glfwSetWindowShouldClose(s.window, GLFW_TRUE);
+      glfwPostEmptyEvent();
+    }
+    window = std::move(s.thread);
+  }
+  if (window.joinable()) window.join();
+  waitForSettingsCleanups();
 }
 
 bool MainWindowOpen() {

@@ -1,5 +1,6 @@
 // The main window: opened from the tray on a view, at most one at a time, on
-// a thread of its own; closing it ends nothing else.
+// a thread of its own (joined when the next one starts or at quit); closing
+// it ends nothing else.
 #pragma once
 
 namespace kestrune::ui {
@@ -21,6 +22,10 @@ void Invalidate();
 
 // Asks an open window to close, as its close button does.
 void CloseMainWindow();
+
+// Quitting: closes the window (also one still being built), waits for its
+// thread and the clean-ups its saves started; no window opens after this.
+void EndMainWindow();
 
 // Whether a window is open (or being built).
 bool MainWindowOpen();

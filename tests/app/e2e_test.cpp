@@ -133,7 +133,10 @@ TEST_F(E2E, StartupFailuresEndBeforeTouchingTheOutputDirectory) {
 TEST_F(E2E, RecordsStaticScreenOnceThenTheNewWindowAndAnswersASecondStart) {
   fs::path dir = workDir("record");
   writeFile(dir / "config.yaml", "interval_seconds: 5\n");  // -interval overrides it
-  Program p(dir, {"-interval", "1"});
+  // It opens its window: the GL driver, unloaded when the window closes,
+  // leaves blocks behind that no suppression can name (as in the window
+  // tests), so no leak check at its end.
+  Program p(dir, {"-interval", "1"}, {"LSAN_OPTIONS=detect_leaks=0"});
   fs::path dbPath = dir / "screenshots" / "recorder.db";
   fs::path logPath = dir / "screenshots" / "session-recorder.log";
   ASSERT_TRUE(storedAtLeast(dbPath, 1)) << p.stderrText();

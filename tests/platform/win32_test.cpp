@@ -206,9 +206,9 @@ struct Log {
 void hotkeyAndIdle(HWND w, kp::Desktop& d) {
   kestrune::Chan<kestrune::Signal> ch, other;
   Log log, otherLog;
-  kp::StartHotkeyListener(ch, log.fn());
+  std::jthread listening = kp::StartHotkeyListener(ch, log.fn());
   checkEq(log.first(), std::string("Hotkey Ctrl+Shift+R registriert"), "first registration");
-  kp::StartHotkeyListener(other, otherLog.fn());
+  std::jthread refused = kp::StartHotkeyListener(other, otherLog.fn());
   checkEq(otherLog.first(), std::string("Hotkey Ctrl+Shift+R konnte nicht registriert werden"),
           "second registration refused");
 

@@ -46,9 +46,9 @@ TEST(X11Hotkey, OneSignalPerPressUnderEveryLockStateAndASecondRegistrationIsRefu
   InitThreads();
   Chan<Signal> hotkey, other;
   Log log, otherLog;
-  StartHotkeyListener(hotkey, log.fn());
+  std::jthread listening = StartHotkeyListener(hotkey, log.fn());
   ASSERT_TRUE(log.has("Hotkey Ctrl+Shift+R registriert"));
-  StartHotkeyListener(other, otherLog.fn());
+  std::jthread refused = StartHotkeyListener(other, otherLog.fn());
   ASSERT_TRUE(otherLog.has("Hotkey Ctrl+Shift+R konnte nicht registriert werden"));
   EXPECT_EQ(otherLog.all().size(), 1u);
 

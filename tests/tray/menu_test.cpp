@@ -5,11 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
-namespace kestrune::tray {
+namespace kestrune::traymenu {
 namespace {
 
 TEST(TrayTexts, StatusLineAndTooltip) {
@@ -89,84 +88,68 @@ TEST(TrayTexts, TooltipEndsMatchingThePausedState) {
   }
 }
 
-// The eight sources of a dispatcher under test.
-struct Rig {
-  std::array<Chan<Signal>, kEvents> chans;
-  Sources sources() {
-    Sources s;
-    for (int i = 0; i < kEvents; ++i) s[size_t(i)] = &chans[size_t(i)];
-    return s;
-  }
-  Chan<Signal>& operator[](Event e) { return chans[size_t(e)]; }
-};
-
-// Clicks until the dispatcher has acted on one more event: a click that lands
-// while the previous action is still finishing is dropped by design, so it
-// is sent again once its slot is empty.
-void deliver(Chan<Signal>& ch, std::mutex& mu, const std::vector<Event>& seen, size_t before) {
+// Presses until the dispatcher has acted on one more event: a press that
+// lands while the previous action is still finishing is dropped by design,
+// so it is made again.
+void deliver(Dispatcher& d, Event e, std::mutex& mu, const std::vector<Event>& seen, size_t before) {
   for (;;) {
     {
       std::lock_guard lk(mu);
       if (seen.size() > before) return;
     }
-    if (!ch.ready()) ch.trySend(Signal{});
+    d.press(e);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
 TEST(TrayDispatcher, EachEventReachesItsActionAndQuitEnds) {
-  Rig rig;
   std::vector<Event> seen;
   std::mutex mu;
-  std::condition_variable cv;
-  std::thread t([&] {
-    runDispatcher(rig.sources(), [&](Event e) {
-      {
-        std::lock_guard lk(mu);
-        seen.push_back(e);
-      }
-      cv.notify_all();
-      return e != Event::Quit;
-    });
+  Dispatcher d([&](Event e) {
+    std::lock_guard lk(mu);
+    seen.push_back(e);
+    return e != Event::Quit;
   });
+  std::thread t([&] { d.run(); });
   const std::vector<Event> order = {Event::Settings, Event::Logs,   Event::Gallery, Event::Statistics,
                                     Event::Pause,    Event::Hotkey, Event::Zip,     Event::Quit};
   for (size_t i = 0; i < order.size(); ++i) {
-    deliver(rig[order[i]], mu, seen, i);
+    deliver(d, order[i], mu, seen, i);
   }
   t.join();
+  EXPECT_EQ(seen, order);
+  // Over: later presses are dropped.
+  d.press(Event::Settings);
   EXPECT_EQ(seen, order);
 }
 
 TEST(TrayDispatcher, ClicksWhileBusyAreDroppedHotkeyPressIsKept) {
-  Rig rig;
   std::vector<Event> seen;
   std::mutex mu;
   std::condition_variable cv;
   bool busy = false, release = false;
-  std::thread t([&] {
-    runDispatcher(rig.sources(), [&](Event e) {
-      std::unique_lock lk(mu);
-      seen.push_back(e);
-      if (e == Event::Zip) {
-        busy = true;
-        cv.notify_all();
-        cv.wait(lk, [&] { return release; });
-      }
+  Dispatcher d([&](Event e) {
+    std::unique_lock lk(mu);
+    seen.push_back(e);
+    if (e == Event::Zip) {
+      busy = true;
       cv.notify_all();
-      return e != Event::Quit;
-    });
+      cv.wait(lk, [&] { return release; });
+    }
+    cv.notify_all();
+    return e != Event::Quit;
   });
-  rig[Event::Zip].send(Signal{});
+  std::thread t([&] { d.run(); });
+  d.press(Event::Zip);
   {
     std::unique_lock lk(mu);
     cv.wait(lk, [&] { return busy; });
   }
   // While the action runs: a click and two hotkey presses (the second one
-  // finds the slot full and is dropped by its sender).
-  rig[Event::Settings].trySend(Signal{});
-  rig[Event::Hotkey].trySend(Signal{});
-  EXPECT_FALSE(rig[Event::Hotkey].trySend(Signal{}));
+  // finds one pending and is dropped).
+  d.press(Event::Settings);
+  d.press(Event::Hotkey);
+  d.press(Event::Hotkey);
   {
     std::lock_guard lk(mu);
     release = true;
@@ -176,27 +159,49 @@ TEST(TrayDispatcher, ClicksWhileBusyAreDroppedHotkeyPressIsKept) {
     std::unique_lock lk(mu);
     cv.wait(lk, [&] { return seen.size() == 2; });
   }
-  deliver(rig[Event::Quit], mu, seen, 2);
+  deliver(d, Event::Quit, mu, seen, 2);
   t.join();
   EXPECT_EQ(seen, (std::vector<Event>{Event::Zip, Event::Hotkey, Event::Quit}));
-  EXPECT_FALSE(rig[Event::Settings].ready());
 }
 
-TEST(TrayDispatcher, PicksAtRandomAmongReadyEvents) {
-  std::set<Event> firsts;
-  for (int run = 0; run < 64 && firsts.size() < 2; ++run) {
-    Rig rig;
-    rig[Event::Hotkey].send(Signal{});
-    rig[Event::Pause].send(Signal{});
-    Event first{};
-    runDispatcher(rig.sources(), [&](Event e) {
-      first = e;
-      return false;
+// Quitting from outside: a stop request or close() ends run() after the
+// action in progress; what still waits is dropped.
+TEST(TrayDispatcher, StopEndsTheRunAfterTheActionInProgress) {
+  for (bool byStop : {true, false}) {
+    SCOPED_TRACE(byStop ? "stop request" : "close");
+    std::vector<Event> seen;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool inside = false, release = false;
+    Dispatcher d([&](Event e) {
+      std::unique_lock lk(mu);
+      seen.push_back(e);
+      inside = true;
+      cv.notify_all();
+      cv.wait(lk, [&] { return release; });
+      return true;
     });
-    firsts.insert(first);
+    std::jthread t([&](std::stop_token stop) { d.run(std::move(stop)); });
+    d.press(Event::Pause);
+    {
+      std::unique_lock lk(mu);
+      cv.wait(lk, [&] { return inside; });
+    }
+    d.press(Event::Hotkey);  // waits behind the pause
+    if (byStop) {
+      t.request_stop();
+    } else {
+      d.close();
+    }
+    {
+      std::lock_guard lk(mu);
+      release = true;
+    }
+    cv.notify_all();
+    t.join();
+    EXPECT_EQ(seen, std::vector<Event>{Event::Pause});
   }
-  EXPECT_EQ(firsts, (std::set<Event>{Event::Pause, Event::Hotkey}));
 }
 
 }  // namespace
-}  // namespace kestrune::tray
+}  // namespace kestrune::traymenu

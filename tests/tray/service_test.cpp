@@ -55,7 +55,7 @@ TEST(TrayService, IconMenuClicksAndQuit) {
   std::atomic<int> exitsAfterQuit{-1};
   std::promise<void> driveDone;
   auto drive = [&] {
-    service::SetIcon(tray::kRecordingIcon);
+    service::SetIcon(traymenu::kRecordingIcon);
     service::SetTooltip("Kestrune");
     service::Item* status = service::AddMenuItem("Startet...", "");
     status->SetDisabled(true);
@@ -77,7 +77,7 @@ TEST(TrayService, IconMenuClicksAndQuit) {
     grabRgb({0, 0, icon->x + icon->w + 40, icon->y + icon->h + 40}, shotPath("tray_service_recording.png"));
 
     // Changed from this thread, not the service's.
-    service::SetIcon(tray::kPausedIcon);
+    service::SetIcon(traymenu::kPausedIcon);
     EXPECT_TRUE(eventually([&] {
       auto px = grabRgb(*icon);
       return countNear(px, kAmber) > 10 && countNear(px, kRed) == 0;

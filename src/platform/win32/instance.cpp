@@ -11,6 +11,9 @@ namespace {
 HANDLE instanceMutex = nullptr;
 }  // namespace
 
+// Later starts post the tray's window a message: no thread of our own.
+void StopServingOpenRequests() {}
+
 bool AcquireSingleInstance() {
   if (instanceMutex) return true;
   HANDLE h = CreateMutexW(nullptr, TRUE, L"Local\\Kestrune_SingleInstance_v1");

@@ -146,7 +146,7 @@ void showMenu() {
   DestroyMenu(menu);
   if (chosen > 0 && chosen <= n) {
     const ItemState st = ItemAt(chosen - 1);
-    if (st.item && !st.disabled) st.item->Clicked().trySend(Signal{});
+    if (st.item && !st.disabled) st.item->Click();
   }
 }
 
@@ -198,9 +198,12 @@ LRESULT handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:
-      // The process may end as soon as this returns: the quit sequence
-      // (database closed) runs to its end here.
-      if (wp) QuitRequested();
+      // The process may end as soon as this returns: the quit sequence and
+      // the program's ending (threads joined, database closed) run here.
+      if (wp) {
+        QuitRequested();
+        SessionEnding();
+      }
       return 0;
     case WM_CLOSE:
       QuitRequested();
@@ -216,6 +219,7 @@ LRESULT CALLBACK windowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
   if (Guarded("tray", [&] { result = handle(w, msg, wp, lp); })) return result;
   if (msg == WM_CLOSE || (msg == WM_ENDSESSION && wp)) Guarded("tray: quit", Quit);
+  if (msg == WM_ENDSESSION && wp) Guarded("tray: session end", SessionEnding);
   return 0;
 }
 

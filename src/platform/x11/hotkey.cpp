@@ -1,11 +1,13 @@
 // Ctrl+Shift+R as a passive key grab on the root window, on a thread and an
-// X connection of its own.
+// X connection of its own, until a stop request.
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop.h"
 #include "platform/hotkey.h"
+#include "platform/x11/stopwait.h"
 #include "platform/x11/xlib.h"
 
 namespace kestrune::platform {
@@ -40,7 +42,10 @@ std::vector<unsigned> grabStates(unsigned numLock) {
   return states;
 }
 
-void listen(Chan<Signal>& out, const LogFn& log) {
+}  // namespace
+
+void ListenForHotkey(std::stop_token stop, const std::function<void()>& pressed, const LogFn& log) {
+  InitThreads();
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
     log(kHotkeyRefused);
@@ -66,18 +71,23 @@ void listen(Chan<Signal>& out, const LogFn& log) {
     return;
   }
   log(kHotkeyRegistered);
-  for (;;) {
-    XEvent ev;
-    XNextEvent(dpy, &ev);
-    if (ev.type == KeyPress && ev.xkey.keycode == key) out.trySend(Signal{});
-  }
+  // Woken by the connection or by the stop request; XPending reads what came.
+  x11::StopWait wait(std::move(stop));
+  do {
+    while (XPending(dpy) > 0) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      if (ev.type == KeyPress && ev.xkey.keycode == key) pressed();
+    }
+  } while (wait.readable(ConnectionNumber(dpy)));
+  for (unsigned s : states) XUngrabKey(dpy, key, s, root);
+  XCloseDisplay(dpy);
 }
 
-}  // namespace
-
-void StartHotkeyListener(Chan<Signal>& out, LogFn log) {
-  InitThreads();
-  std::thread([&out, log = std::move(log)] { listen(out, log); }).detach();
+std::jthread StartHotkeyListener(Chan<Signal>& out, LogFn log) {
+  return std::jthread([&out, log = std::move(log)](std::stop_token stop) {
+    ListenForHotkey(std::move(stop), [&out] { out.trySend(Signal{}); }, log);
+  });
 }
 
 }  // namespace kestrune::platform

@@ -12,16 +12,21 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/instance.h"
+#include "platform/x11/stopwait.h"
 
 namespace kestrune::platform {
 
 namespace {
 
 int lockFd = -1;  // held open for the life of the process
+std::mutex serverMu;
+std::jthread server;  // answers later starts until StopServingOpenRequests
 
 bool ownPrivateDir(const std::string& dir) {
   struct stat st {};
@@ -90,25 +95,29 @@ bool sameUser(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
 }
 
-void serve(int listenFd) {
-  for (;;) {
+void serve(std::stop_token stop, int listenFd) {
+  x11::StopWait wait(std::move(stop));
+  while (wait.readable(listenFd)) {
     const int c = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
+      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
+      break;
     }
     char byte = 0;
     const bool asked = sameUser(c) && read(c, &byte, 1) == 1;
     close(c);
     if (asked) OpenRequested();
   }
+  close(listenFd);
 }
 
-// The lock is ours, so a socket file left by an earlier run is stale.
+// The lock is ours, so a socket file left by an earlier run is stale. Not
+// blocking: a request that went away between the wake-up and accept must not
+// hold the server in accept past a stop.
 void listenForLaterStarts() {
   sockaddr_un addr;
   if (!fillAddress(addr)) return;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
   unlink(addr.sun_path);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) {
@@ -116,8 +125,8 @@ void listenForLaterStarts() {
     return;
   }
   chmod(addr.sun_path, 0600);
-  // Runs for the life of the process, blocked in accept.
-  std::thread(serve, fd).detach();
+  std::lock_guard lk(serverMu);
+  server = std::jthread(serve, fd);
 }
 
 }  // namespace
@@ -136,6 +145,14 @@ bool AcquireSingleInstance() {
   lockFd = fd;
   listenForLaterStarts();
   return true;
+}
+
+void StopServingOpenRequests() {
+  std::jthread ended;
+  {
+    std::lock_guard lk(serverMu);
+    ended = std::move(server);
+  }
 }
 
 void AskRunningInstanceToOpen() {

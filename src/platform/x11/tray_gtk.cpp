@@ -231,7 +231,7 @@ void ItemAdded(int id) {
   } else {
     w = gtk_menu_item_new_with_label(st.title.c_str());
     g_signal_connect(w, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
-                       Guarded("tray: menu", [p] { static_cast<Item*>(p)->Clicked().trySend(Signal{}); });
+                       Guarded("tray: menu", [p] { static_cast<Item*>(p)->Click(); });
                      }),
                      st.item);
   }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -104,26 +105,28 @@ std::optional<int64_t> leadingInt(std::string_view& s) {
   return v;
 }
 
-// Clean-ups started by saves; counted so that tests can wait for them.
+// Clean-ups started by saves; counted so that tests and quitting can wait
+// for them, and kept so that they are joined.
 std::mutex cleanupMu;
 std::condition_variable cleanupDone;
 int cleanupsRunning = 0;
+std::vector<std::jthread> cleanupThreads;
 
 void startCleanup(int64_t days) {
-  {
-    std::lock_guard lk(cleanupMu);
-    ++cleanupsRunning;
-  }
-  std::thread([days] {
+  // Threads of clean-ups that have ended are joined outside the lock: their
+  // last step takes it.
+  std::vector<std::jthread> ended;
+  std::lock_guard lk(cleanupMu);
+  if (cleanupsRunning == 0) ended = std::exchange(cleanupThreads, {});
+  ++cleanupsRunning;
+  cleanupThreads.emplace_back([days] {
     if (auto n = db::Cleanup(static_cast<int>(std::min<int64_t>(days, INT32_MAX))); !n) {
       eventlog::Add("Cleanup-Fehler: {}", n.error());
     }
-    // Notified under the lock: a waiter that returns may end the process
-    // only after this thread has let go of the condition variable.
     std::lock_guard lk(cleanupMu);
     --cleanupsRunning;
     cleanupDone.notify_all();
-  }).detach();
+  });
 }
 
 // Every field the user can change, in one text.
@@ -245,8 +248,10 @@ Status applySettings(settingsState& s) {
 }
 
 void waitForSettingsCleanups() {
+  std::vector<std::jthread> ended;
   std::unique_lock lk(cleanupMu);
   cleanupDone.wait(lk, [] { return cleanupsRunning == 0; });
+  ended = std::exchange(cleanupThreads, {});
 }
 
 void handleSettingsClicks(settingsState& s, const std::function<void()>& done) {
