@@ -6,6 +6,7 @@
 #include "db/db.h"
 #include "eventlog/eventlog.h"
 #include "export/zipexport.h"
+#include "platform/clipboard.h"
 #include "platform/instance.h"
 #include "platform/tray.h"
 #include "state/state.h"
@@ -51,6 +52,7 @@ void App::shutdown() {
     recognition_.Stop();
     // Their unfinished archives are removed.
     zipexport::CancelAll();
+    platform::EndClipboard();
     db::Close();
   });
 }

@@ -15,6 +15,8 @@ namespace kestrune::platform {
 // image/png, served from a connection of its own until another program
 // takes the clipboard.
 Status SetClipboardImage(std::span<const uint8_t> rgba, int width, int height);
+// X11: gives the picture up and ends the thread that serves it (at quit).
+void EndClipboard();
 
 // A PNG of the picture (RGB, zlib-compressed), as the X11 clipboard serves it.
 std::vector<uint8_t> EncodePng(std::span<const uint8_t> rgba, int width, int height);

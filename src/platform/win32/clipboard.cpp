@@ -69,4 +69,7 @@ Status SetClipboardImage(std::span<const uint8_t> rgba, int width, int height) {
   return {};
 }
 
+// The system keeps the bitmap: nothing of ours serves it.
+void EndClipboard() {}
+
 }  // namespace kestrune::platform

@@ -1,7 +1,8 @@
 // The picture on the CLIPBOARD selection. The toolkit's own selection code
 // serves text only, so the picture gets a connection and an unmapped window
 // of its own and a thread that answers requests for TARGETS and image/png
-// until another program takes the clipboard.
+// until another program takes the clipboard or the program ends.
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/clipboard.h"
+#include "platform/x11/stopwait.h"
 #include "platform/x11/xlib.h"
 
 namespace kestrune::platform {
@@ -50,20 +52,38 @@ void answer(Owner& o, const XSelectionRequestEvent& r) {
   trap.sync();
 }
 
-void serve(Owner o) {
-  for (;;) {
+void serve(std::stop_token stop, Owner o) {
+  x11::StopWait wait(stop);
+  for (bool owned = true; owned;) {
+    if (XPending(o.dpy) == 0) {
+      if (!wait.readable(ConnectionNumber(o.dpy))) break;
+      continue;
+    }
     XEvent ev;
     XNextEvent(o.dpy, &ev);
-    if (ev.type == SelectionClear && ev.xselectionclear.selection == o.clipboard) break;
+    if (ev.type == SelectionClear && ev.xselectionclear.selection == o.clipboard) owned = false;
     if (ev.type == SelectionRequest && ev.xselectionrequest.selection == o.clipboard) answer(o, ev.xselectionrequest);
   }
   XDestroyWindow(o.dpy, o.win);
   XCloseDisplay(o.dpy);
 }
 
+std::mutex serverMu;
+std::jthread server;  // the current picture's; joined by the next copy or at the end
+
+}  // namespace
+
+void EndClipboard() {
+  std::lock_guard lk(serverMu);
+  server = {};
+}
+
+namespace {
+
 }  // namespace
 
 Status SetClipboardImage(std::span<const uint8_t> rgba, int width, int height) {
+  EndClipboard();
   Owner o;
   o.data = EncodePng(rgba, width, height);
   if (o.data.empty()) return fail("Bild nicht kodierbar", ErrorKind::Invalid);
@@ -86,8 +106,8 @@ Status SetClipboardImage(std::span<const uint8_t> rgba, int width, int height) {
     XCloseDisplay(o.dpy);
     return fail("Zwischenablage nicht belegbar", ErrorKind::Io);
   }
-  // Lives until the clipboard is taken by another owner (a later copy too).
-  std::thread(serve, std::move(o)).detach();
+  std::lock_guard lk(serverMu);
+  server = std::jthread(serve, std::move(o));
   return {};
 }
 
