@@ -13,19 +13,19 @@ desktop_stop() {
 }
 
 desktop_start() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  Xvfb ":$n" -screen 0 3200x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb takes the first free display number itself and says which once it
+  # accepts clients: tests started side by side never share a desktop.
+  local numfile i
+  numfile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 3200x1080x24 -noreset -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
   desktop_pids+=($!)
-  export DISPLAY=":$n"
-  local i
   for i in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && break
+    [ -s "$numfile" ] && break
     sleep 0.1
   done
-  xdpyinfo >/dev/null 2>&1 || { echo "desktop: Xvfb did not start on $DISPLAY" >&2; return 1; }
+  export DISPLAY=":$(tr -d '[:space:]' <"$numfile")"
+  rm -f "$numfile"
+  xdpyinfo >/dev/null 2>&1 || { echo "desktop: Xvfb did not start ($DISPLAY)" >&2; return 1; }
   xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen >/dev/null
   xrandr --setmonitor RIGHT 1280/339x1024/271+1920+0 none >/dev/null
   eval "$(dbus-launch --sh-syntax)"
