@@ -116,7 +116,17 @@ SectionEnd
 Section "un.Kestrune" unProgram
   SectionIn RO
   Call un.quitRunning
-  Delete "$INSTDIR\kestrune.exe"
+  ; Its exe is free once the process has ended.
+  StrCpy $1 0
+  deleteExe:
+    ClearErrors
+    Delete "$INSTDIR\kestrune.exe"
+    IfErrors 0 exeDeleted
+    IntOp $1 $1 + 1
+    IntCmp $1 50 exeDeleted
+    Sleep 200
+    Goto deleteExe
+  exeDeleted:
   Delete "$INSTDIR\uninstall.exe"
   RMDir /r "$INSTDIR\tessdata"
   RMDir "$INSTDIR"

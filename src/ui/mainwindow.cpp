@@ -24,6 +24,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/chan.h"
 #include "eventlog/eventlog.h"
@@ -59,8 +60,18 @@ struct Shared {
   std::mutex mu;  // guards everything here, and the wake-up of Invalidate
   Phase phase = Phase::Closed;
   GLFWwindow* window = nullptr;
-  bool ended = false;   // the program quits: no window opens again
-  std::jthread thread;  // the window's; last: joined before the rest goes
+  bool ended = false;  // the program quits: no window opens again
+  // Window threads, the newest last, each with a flag set as it returns.
+  // A closed window's thread may still be letting go of a connection killed
+  // from outside; the next window does not wait for it (joining it first
+  // made Mesa's renderer crash in the next window). Returned threads are
+  // joined at the next opening, the rest at the end. Last: joined before the
+  // rest goes.
+  struct Run {
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> returned;
+  };
+  std::vector<Run> threads;
 };
 Shared& shared() {
   static Shared s;
@@ -582,30 +593,31 @@ void runMainWindow(View view) {
 void OpenMainWindow(View view) {
   Shared& s = shared();
   Phase was;
-  std::jthread before;
+  std::vector<Shared::Run> done;
   {
     std::lock_guard lk(s.mu);
     if (s.ended) return;
     was = s.phase;
     if (was == Phase::Closed) {
-      s.phase = Phase::Building;
       // A request left behind by a window that closed as it came is stale;
       // dropped before any request for the new window can arrive.
       (void)viewCh().tryRecv();
-      before = std::move(s.thread);
+      std::erase_if(s.threads, [&done](Shared::Run& r) {
+        if (!r.returned->load()) return false;
+        done.push_back(std::move(r));
+        return true;
+      });
+      auto returned = std::make_shared<std::atomic<bool>>(false);
+      s.phase = Phase::Building;
+      s.threads.push_back({std::jthread([view, returned] {
+                             runMainWindow(view);
+                             returned->store(true);
+                           }),
+                           returned});
     }
   }
-  if (was == Phase::Closed) {
-    // The window before may still be letting go of GLFW.
-    if (before.joinable()) before.join();
-    std::lock_guard lk(s.mu);
-    if (s.ended) {
-      s.phase = Phase::Closed;
-      return;
-    }
-    s.thread = std::jthread(runMainWindow, view);
-    return;
-  }
+  done.clear();  // joins threads that have returned: no wait
+  if (was == Phase::Closed) return;
   // Open, or still being built: the view is switched at its next frame; the
   // first request wins until then.
   viewCh().trySend(view);
@@ -633,7 +645,7 @@ void CloseMainWindow() {
 
 void EndMainWindow() {
   Shared& s = shared();
-  std::jthread window;
+  std::vector<Shared::Run> windows;
   {
     std::lock_guard lk(s.mu);
     s.ended = true;
@@ -642,9 +654,9 @@ void EndMainWindow() {
       glfwSetWindowShouldClose(s.window, GLFW_TRUE);
       glfwPostEmptyEvent();
     }
-    window = std::move(s.thread);
+    windows = std::move(s.threads);
   }
-  if (window.joinable()) window.join();
+  windows.clear();  // joins them
   waitForSettingsCleanups();
 }
 

@@ -322,7 +322,9 @@ Status Run() {
     std::lock_guard lk(mu);
     hwnd = nullptr;
   }
-  DestroyWindow(w);
+  // The window stays until the process ends: the program still ends its
+  // threads and closes its database after the loop, and an installer waits
+  // for this window to go before it replaces or removes the program.
   LoopEnded();
   return {};
 }
