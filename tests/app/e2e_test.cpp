@@ -60,15 +60,6 @@ bool closeStartErrorDialog() {
 
 class E2E : public ProgramSuite {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display with a tray host (run through ctest)";
-    root_ = makeTempDir();
-    ASSERT_FALSE(root_.empty());
-  }
-  void TearDown() override {
-    if (!root_.empty() && !HasFailure()) fs::remove_all(root_);
-  }
-
   fs::path workDir(const std::string& name) {
     fs::path d = root_ / name;
     fs::create_directories(d);
@@ -81,7 +72,6 @@ class E2E : public ProgramSuite {
                       20s);
   }
 
-  fs::path root_;
 };
 
 TEST_F(E2E, StartupFailuresEndBeforeTouchingTheOutputDirectory) {

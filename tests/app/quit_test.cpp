@@ -96,15 +96,6 @@ std::vector<std::string> threadsAtExit(const std::string& gdbOut, bool& caught) 
 
 class Quit : public ProgramSuite {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display with a tray host (run through ctest)";
-    root_ = makeTempDir();
-    ASSERT_FALSE(root_.empty());
-  }
-  void TearDown() override {
-    if (!root_.empty() && !HasFailure()) fs::remove_all(root_);
-  }
-
   // Records, opens the window through a second start if asked, and quits.
   void runAndQuit(const fs::path& dir, QuitBy by, bool window, const std::function<void(int)>& signal) {
     const fs::path dbPath = dir / "screenshots" / "recorder.db";
@@ -130,7 +121,6 @@ class Quit : public ProgramSuite {
     ASSERT_TRUE(pickTrayEntry(*icon, "Beenden"));
   }
 
-  fs::path root_;
   int starts_ = 0;
 };
 

@@ -113,6 +113,16 @@ class Db : public RawDb {
 // instances.
 class ProgramSuite : public ::testing::Test {
  protected:
+  // A folder of the test's own, kept when the test failed.
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display with a tray host (run through ctest)";
+    root_ = makeTempDir();
+    ASSERT_FALSE(root_.empty());
+  }
+  void TearDown() override {
+    if (!root_.empty() && !HasFailure()) fs::remove_all(root_);
+  }
+
   static void SetUpTestSuite() {
     runtime_ = makeTempDir();
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
@@ -120,6 +130,7 @@ class ProgramSuite : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(runtime_); }
 
   static inline fs::path runtime_;
+  fs::path root_;
 };
 
 }  // namespace kestrune::testing

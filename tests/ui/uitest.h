@@ -13,17 +13,21 @@
 
 namespace kestrune::testing {
 
-// A real JPEG of w x h pixels in one colour.
-inline std::vector<uint8_t> solidJpeg(int w, int h, uint8_t shade) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3, shade);
+// A real JPEG of w x h RGB pixels, 4:2:0.
+inline std::vector<uint8_t> rgbJpeg(const std::vector<uint8_t>& rgb, int w, int h, int quality) {
   tjhandle t = tjInitCompress();
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  tjCompress2(t, rgb.data(), w, w * 3, h, TJPF_RGB, &out, &size, TJSAMP_420, 80, 0);
+  tjCompress2(t, rgb.data(), w, w * 3, h, TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
   std::vector<uint8_t> bytes(out, out + size);
   tjFree(out);
   tjDestroy(t);
   return bytes;
+}
+
+// A real JPEG of w x h pixels in one colour.
+inline std::vector<uint8_t> solidJpeg(int w, int h, uint8_t shade) {
+  return rgbJpeg(std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, shade), w, h, 80);
 }
 
 struct Row {
