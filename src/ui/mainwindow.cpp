@@ -137,6 +137,10 @@ void installCallbacks(GLFWwindow* w) {
   glfwSetWindowFocusCallback(w, [](GLFWwindow*, int) { markInput(); });
   glfwSetFramebufferSizeCallback(w, [](GLFWwindow*, int, int) { markInput(); });
   glfwSetWindowRefreshCallback(w, [](GLFWwindow*) { markInput(); });
+  // A move changes nothing drawn, but the traced frame carries the place.
+  glfwSetWindowPosCallback(w, [](GLFWwindow*, int, int) {
+    if (TraceEnabled()) markInput();
+  });
   // Closing is asked first where a form holds unsaved edits: the loop decides.
   glfwSetWindowCloseCallback(w, [](GLFWwindow* win) {
     if (loop == nullptr || !loop->askOnClose) return;

@@ -99,7 +99,17 @@ import -window root "$bin/wine-start-error.png"  # to look at
 text="$(wine "$helper" dialogtext Kestrune | tr -d '\r')"
 grep -q "^config laden: " <<<"$text" || fail "the box says: $text"
 wine "$helper" dialogok Kestrune || fail "could not press OK"
-wait_for 30 test -z "$(pgrep -f 'Programs.Kestrune.kestrune.exe')" || fail "the program still runs after OK"
+ended() { test -z "$(pgrep -f 'Programs.Kestrune.kestrune.exe')"; }
+if ! wait_for 15 ended; then
+  # What keeps it: the box, a crash dialog, another process?
+  echo "   still running 15 s after OK; windows:"
+  xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do echo "     $(xdotool getwindowname "$w" 2>/dev/null)"; done
+  ps -eo pid,args | grep -i '[w]ine\|[k]estrune' | sed 's/^/     /'
+  import -window root "$bin/wine-start-error-after-ok.png"
+  # A press that reached the box before it took input is pressed again.
+  wine "$helper" dialogok Kestrune && echo "   the box was still open: OK pressed again"
+  wait_for 15 ended || fail "the program still runs after OK"
+fi
 [ ! -e "$datadir/screenshots" ] || fail "a broken configuration created the output directory"
 rm "$datadir/config.yaml"
 
