@@ -36,19 +36,17 @@ TEST(DatePicker, PagingWrapsTheYearAndKeepsTheDay) {
   TzGuard tz("Europe/Berlin");
   datePicker p;
   setDate(p, at(2025, 1, 15));
-  p.prevMonth.press();
-  EXPECT_FALSE(update(p, at(2025, 1, 15)));
+  showPrevMonth(p);
   EXPECT_EQ(monthTitle(p.viewYear, p.viewMonth), "Dec 2024");
-  p.nextMonth.press();
-  EXPECT_FALSE(update(p, at(2025, 1, 15)));
+  showNextMonth(p);
   EXPECT_EQ(monthTitle(p.viewYear, p.viewMonth), "Jan 2025");
   EXPECT_EQ(pickerLabel(p, "Datum waehlen"), "2025-01-15") << "paging never changes the day";
+  EXPECT_EQ(p.t, LocalMidnight(2025, 1, 15));
 
-  p.toggle.press();
-  EXPECT_FALSE(update(p, at(2025, 1, 15))) << "opening reports no change";
+  toggleCalendar(p);
   EXPECT_TRUE(p.open);
-  p.toggle.press();
-  EXPECT_FALSE(update(p, at(2025, 1, 15)));
+  EXPECT_EQ(pickerLabel(p, "Datum waehlen"), "2025-01-15") << "opening changes no day";
+  toggleCalendar(p);
   EXPECT_FALSE(p.open);
 }
 
@@ -57,28 +55,27 @@ TEST(DatePicker, PickingAndClearing) {
   const TimePoint now = at(2025, 3, 20);
   datePicker p;
   EXPECT_EQ(pickerLabel(p, "Datum waehlen"), "Datum waehlen");
-  p.toggle.press();
-  update(p, now);
+  ensureInit(p, now);  // as the picker is drawn
+  toggleCalendar(p);
   EXPECT_EQ(p.viewYear, 2025);
   EXPECT_EQ(p.viewMonth, 3) << "first use shows the current month";
 
   // March 2025 starts on a Saturday (offset 5): cell 11 is day 7.
-  p.dayBtns[11].press();
-  EXPECT_TRUE(update(p, now));
+  EXPECT_TRUE(pickCell(p, 11));
   EXPECT_FALSE(p.open);
   EXPECT_EQ(pickerLabel(p, ""), "2025-03-07");
   EXPECT_EQ(p.t, LocalMidnight(2025, 3, 7));
 
   // Cells before day 1 and after the last day do nothing.
   for (int cell : {0, 4, 36, 41}) {
-    p.dayBtns[static_cast<size_t>(cell)].press();
-    EXPECT_FALSE(update(p, now)) << cell;
+    p.open = true;
+    EXPECT_FALSE(pickCell(p, cell)) << cell;
+    EXPECT_TRUE(p.open) << cell;
     EXPECT_EQ(pickerLabel(p, ""), "2025-03-07");
   }
 
   p.open = true;
-  p.clearBtn.press();
-  EXPECT_TRUE(update(p, now));
+  clearPicked(p);
   EXPECT_FALSE(p.hasDate);
   EXPECT_FALSE(p.open);
   EXPECT_EQ(p.t, TimePoint{});

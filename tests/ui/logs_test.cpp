@@ -65,8 +65,7 @@ TEST_F(LogPanel, ClearEmptiesTheSameFrameAndKeepsTheFile) {
   eventlog::Add("eins");
   eventlog::Add("zwei");
   logRefresh(s);
-  s.clearBtn.press();
-  logRefresh(s);
+  clearLog(s);
   EXPECT_EQ(s.rows.size(), 0u);
   eventlog::Add("drei");
   logRefresh(s);

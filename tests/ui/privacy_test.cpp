@@ -75,9 +75,8 @@ TEST_F(PrivacyTest, StartsFromTheConfigurationAndTheForegroundProcess) {
   EXPECT_TRUE(addForeground(s));
   EXPECT_EQ(s.processes, "keepassxc\n");
   state::NoteForeground("soffice.bin");
-  std::function<void()> done = [] { FAIL() << "no save was asked for"; };
-  s.excludeForeground.press();
-  handlePrivacyClicks(s, done);
+  followForeground(s);  // each frame
+  EXPECT_TRUE(addForeground(s));  // "Dieses Programm ausschliessen"
   EXPECT_EQ(s.processes, "keepassxc\nsoffice.bin\n");
   EXPECT_FALSE(saved()) << "taken into the list, saved only with Speichern";
 }
@@ -98,8 +97,7 @@ TEST_F(PrivacyTest, RejectedLimitsSaveNothing) {
   privacyState s = newPrivacyState();
   s.storageLimit = ".";
   bool left = false;
-  s.save.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  savePrivacy(s, [&] { left = true; });
   EXPECT_FALSE(left);
   EXPECT_EQ(s.errMsg, "Speicherlimit muss eine Zahl >= 0 sein (GB, 0 = aus)");
 }
@@ -122,26 +120,22 @@ TEST_F(PrivacyTest, RecognitionSwitchAndDeletingTheRecognisedText) {
                                  .Width = 1, .Height = 1, .Jpeg = std::vector<uint8_t>{1}})
                          .value_or(0);
   ASSERT_TRUE(db::SaveText(id, {.Text = "Kontostand", .Words = {}}));
-  const auto click = [&](Clickable privacyState::*button) {
-    (s.*button).press();
-    handlePrivacyClicks(s, [] {});
-  };
-  click(&privacyState::confirmDeleteText);  // no question asked: nothing
+  confirmDeleteText(s);  // no question asked: nothing
   EXPECT_TRUE(db::LoadText(id));
-  click(&privacyState::deleteText);
+  askDeleteText(s);
   EXPECT_TRUE(s.confirmingDeleteText);
-  click(&privacyState::cancelDeleteText);
+  cancelDeleteText(s);
   EXPECT_FALSE(s.confirmingDeleteText);
   EXPECT_TRUE(db::LoadText(id));
-  click(&privacyState::deleteText);
-  click(&privacyState::confirmDeleteText);
+  askDeleteText(s);
+  confirmDeleteText(s);
   EXPECT_FALSE(s.confirmingDeleteText);
   EXPECT_FALSE(db::LoadText(id));
   EXPECT_EQ(s.textMsg, "Erkannter Text geloescht");
   EXPECT_FALSE(s.textMsgErr);
   db::Close();
-  click(&privacyState::deleteText);
-  click(&privacyState::confirmDeleteText);
+  askDeleteText(s);
+  confirmDeleteText(s);
   EXPECT_TRUE(s.textMsgErr) << "a closed database is an error shown, not a crash";
 }
 
@@ -160,23 +154,22 @@ TEST_F(PrivacyTest, ALimitThatDeletesAsksFirst) {
   privacyState s = newPrivacyState();
   s.storageLimit = "0.000005";  // 5,368 bytes: 95 % keep five shots
   bool left = false;
-  s.save.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  const std::function<void()> leave = [&] { left = true; };
+  savePrivacy(s, leave);
   EXPECT_FALSE(left);
   EXPECT_TRUE(s.confirmingLimit);
   EXPECT_EQ(s.limitQuestion,
             "Das Limit loescht sofort 5 Screenshots (die aeltesten, 2026-03-01 bis 2026-03-05). Trotzdem speichern?");
   EXPECT_FALSE(saved());
-  s.cancelLimit.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  cancelLimit(s);
   EXPECT_FALSE(s.confirmingLimit);
   EXPECT_FALSE(saved());
+  confirmLimit(s, leave);  // no question asked: nothing
+  EXPECT_FALSE(saved());
 
-  s.save.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  savePrivacy(s, leave);
   ASSERT_TRUE(s.confirmingLimit);
-  s.confirmLimit.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  confirmLimit(s, leave);
   EXPECT_FALSE(left) << "a save stays in the view";
   EXPECT_TRUE(s.savedAt.has_value()) << "and says so";
   EXPECT_FALSE(privacyChanged(s)) << "filled afresh from what was saved";
@@ -188,8 +181,7 @@ TEST_F(PrivacyTest, ALimitThatDeletesAsksFirst) {
   s = newPrivacyState();
   s.storageLimit = "1";
   left = false;
-  s.save.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  formKeyPressed(s, FormKey::Save, leave);  // Return
   EXPECT_FALSE(left);
   EXPECT_TRUE(s.savedAt.has_value());
   EXPECT_FALSE(s.confirmingLimit);
@@ -199,19 +191,17 @@ TEST_F(PrivacyTest, ALimitThatDeletesAsksFirst) {
   // and the view is left once it is saved; "Abbrechen" there stays.
   s.storageLimit = "0.000003";
   s.leave.open = true;
-  s.leave.save.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  answerLeave(s, LeaveAnswer::Save, leave);
   EXPECT_FALSE(left);
+  EXPECT_FALSE(s.leave.open);
   ASSERT_TRUE(s.confirmingLimit);
-  s.cancelLimit.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  formKeyPressed(s, FormKey::Cancel, leave);  // Escape answers the limit's question
   EXPECT_FALSE(left);
+  EXPECT_FALSE(s.confirmingLimit);
   s.leave.open = true;
-  s.leave.save.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  formKeyPressed(s, FormKey::Save, leave);  // Return answers "Speichern"
   ASSERT_TRUE(s.confirmingLimit);
-  s.confirmLimit.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  formKeyPressed(s, FormKey::Save, leave);  // and then "Ja, speichern"
   EXPECT_TRUE(left);
   EXPECT_EQ(state::Config().StorageLimitGB, 0.000003);
   EXPECT_TRUE(state::ConfigCh.tryRecv());
@@ -250,8 +240,7 @@ TEST_F(PrivacyTest, SavedPublishedAndSentLikeTheSettings) {
   s.privateWindows = false;
   s.storageLimit = " 0.5 ";
   bool left = false;
-  s.save.press();
-  handlePrivacyClicks(s, [&] { left = true; });
+  savePrivacy(s, [&] { left = true; });
   EXPECT_FALSE(left) << "a save stays in the view";
   EXPECT_EQ(s.errMsg, "");
   EXPECT_TRUE(s.savedAt.has_value()) << "and says so";

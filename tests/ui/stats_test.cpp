@@ -63,8 +63,7 @@ TEST_F(StatsLoad, ShotsWaitingForRecognitionAreCounted) {
   auto waiting = db::ShotsWithoutText(1);
   ASSERT_TRUE(waiting && waiting->size() == 1);
   ASSERT_TRUE(db::SaveText(waiting->front(), {}));
-  s.refreshBtn.press();
-  handleStatsClicks(s);
+  startLoad(s);  // "Aktualisieren"
   EXPECT_EQ(s.waitingForText, 2);
   while (!pollLoad(s)) std::this_thread::yield();
 }
@@ -86,15 +85,13 @@ TEST_F(StatsLoad, PeriodsListTheMostFrequentFirst) {
   EXPECT_EQ(s.data[0].Count, 3);
   EXPECT_EQ(s.data[1].ProcessName, "") << "an empty name is a row like any other";
 
-  s.weekBtn.press();
-  handleStatsClicks(s);
+  choosePeriod(s, PeriodWeek);
   EXPECT_EQ(s.period, PeriodWeek);
   EXPECT_TRUE(s.job.running()) << "the query runs beside the UI thread";
   while (!pollLoad(s)) std::this_thread::yield();
   EXPECT_EQ(s.data.size(), 3u);
 
-  s.allBtn.press();
-  handleStatsClicks(s);
+  choosePeriod(s, PeriodAll);
   EXPECT_EQ(s.period, PeriodAll);
   while (!pollLoad(s)) std::this_thread::yield();
   ASSERT_EQ(s.data.size(), 4u);
@@ -105,10 +102,8 @@ TEST_F(StatsLoad, AClickDuringAQueryLoadsTheNewPeriodAfterIt) {
   const int64_t sid = session("2026-01-01_00-00-00");
   insert(sid, ToUnixMs(AddCalendarDays(NowMs(), -30)), "t", "ancient.exe");
   statsState s;
-  s.weekBtn.press();
-  handleStatsClicks(s);
-  s.allBtn.press();
-  handleStatsClicks(s);  // the week query may still run
+  choosePeriod(s, PeriodWeek);
+  choosePeriod(s, PeriodAll);  // the week query may still run
   while (s.job.running() || s.reloadAfterJob) pollLoad(s);
   ASSERT_EQ(s.data.size(), 1u) << "the rows match the period shown";
 }
@@ -124,8 +119,7 @@ TEST_F(StatsLoad, AnErrorKeepsTheRowsUntilALoadSucceeds) {
   EXPECT_NE(s.loadErr, "");
   EXPECT_EQ(s.data.size(), 1u);
   ASSERT_TRUE(db::Open(dir_.str()));
-  s.refreshBtn.press();
-  handleStatsClicks(s);
+  startLoad(s);  // "Aktualisieren"
   while (!pollLoad(s)) std::this_thread::yield();
   EXPECT_EQ(s.loadErr, "");
   EXPECT_EQ(s.data.size(), 1u);

@@ -114,27 +114,22 @@ TEST_F(VacuumPanel, PreviewConfirmDelete) {
   EXPECT_EQ(v.totalCount, 3);
   EXPECT_EQ(v.totalSize, 7);
 
-  v.presetBtns[0].press();  // "Aelter als 30 Tage" on 31 March: up to 1 March
   v.toPick.open = true;
-  handleVacuumClicks(v, now);
+  applyPreset(v, 0, now);  // "Aelter als 30 Tage" on 31 March: up to 1 March
   EXPECT_FALSE(v.toPick.open) << "a preset closes the calendars";
   ASSERT_TRUE(v.previewDone);
   EXPECT_EQ(v.previewCount, 2);
   EXPECT_EQ(v.previewSize, 6);
 
-  v.deleteBtn.press();
-  handleVacuumClicks(v, now);
+  askDelete(v);
   EXPECT_TRUE(v.confirming);
-  v.cancelBtn.press();
-  handleVacuumClicks(v, now);
+  cancelDelete(v);
   EXPECT_FALSE(v.confirming);
   EXPECT_TRUE(v.previewDone) << "back to the preview";
   EXPECT_EQ(db::Stats()->Count, 3);
 
-  v.deleteBtn.press();
-  handleVacuumClicks(v, now);
-  v.confirmBtn.press();
-  handleVacuumClicks(v, now);
+  askDelete(v);
+  confirmDelete(v, now);
   const std::string busy = busyText(v);
   EXPECT_TRUE(busy == "Loesche Screenshots ... 0 von 2" || busy == "Loesche Screenshots ... 2 von 2" ||
               busy == "Komprimiere Datenbank nach dem Loeschen ...")
@@ -145,28 +140,23 @@ TEST_F(VacuumPanel, PreviewConfirmDelete) {
   EXPECT_FALSE(v.previewDone);
   EXPECT_EQ(v.totalCount, 1) << "totals counted again";
 
-  v.vacuumBtn.press();
-  handleVacuumClicks(v, now);
+  startCompaction(v);
   finish(v);
   EXPECT_EQ(v.statusMsg, "Datenbank komprimiert.");
 
-  v.refreshBtn.press();
-  handleVacuumClicks(v, now);
+  refreshVacuum(v);
   EXPECT_EQ(v.statusMsg, "");
   EXPECT_TRUE(v.toPick.hasDate) << "the chosen days stay";
 }
 
 TEST_F(VacuumPanel, NothingToDeleteCannotBeConfirmed) {
   vacuumState v = newVacuumState();
-  v.presetBtns[3].press();
-  handleVacuumClicks(v, NowMs());
+  applyPreset(v, 3, NowMs());
   ASSERT_TRUE(v.previewDone);
   EXPECT_EQ(v.previewCount, 0);
-  v.deleteBtn.press();
-  handleVacuumClicks(v, NowMs());
+  askDelete(v);
   EXPECT_FALSE(v.confirming);
-  v.confirmBtn.press();
-  handleVacuumClicks(v, NowMs());
+  confirmDelete(v, NowMs());
   EXPECT_EQ(v.busy, VacuumWork::None);
 }
 
@@ -177,15 +167,12 @@ TEST_F(VacuumPanel, OnlyWhatThePreviewCountedGoes) {
   const TimePoint t0 = NowMs();
   insert(sid, ToUnixMs(t0) - 1000, "a", "a.exe");
   vacuumState v = newVacuumState();
-  v.presetBtns[3].press();
-  handleVacuumClicks(v, t0);
+  applyPreset(v, 3, t0);
   EXPECT_EQ(v.previewCount, 1);
   insert(sid, ToUnixMs(t0) - 1000, "a on the second monitor", "a.exe");
   insert(sid, ToUnixMs(t0) + 500, "b", "a.exe");
-  v.deleteBtn.press();
-  handleVacuumClicks(v, t0);
-  v.confirmBtn.press();
-  handleVacuumClicks(v, t0 + std::chrono::seconds(1));
+  askDelete(v);
+  confirmDelete(v, t0 + std::chrono::seconds(1));
   finish(v);
   EXPECT_EQ(v.statusMsg, "1 Screenshots geloescht. 2 seit der Vorschau aufgenommene bleiben.");
   EXPECT_EQ(db::Stats()->Count, 2);
@@ -224,8 +211,8 @@ TEST_F(VacuumPanel, ErrorsShowInRedAndKeepTheDays) {
   v.toPick.viewYear = 2025;
   v.toPick.viewMonth = 3;
   v.toPick.inited = true;
-  v.toPick.dayBtns[11].press();  // 7 March
-  handleVacuumClicks(v, at(2025, 3, 31));
+  ASSERT_TRUE(pickCell(v.toPick, 11));  // 7 March
+  runPreview(v, at(2025, 3, 31));       // as a changed day does
   EXPECT_EQ(v.statusMsg, "'Von' liegt nach 'Bis'");
   EXPECT_TRUE(v.statusErr);
   EXPECT_FALSE(v.previewDone);
@@ -236,18 +223,15 @@ TEST_F(VacuumPanel, ErrorsShowInRedAndKeepTheDays) {
   db::Close();
   loadTotals(v);
   EXPECT_EQ(v.totalCount, 77) << "a failed count is silent";
-  v.presetBtns[3].press();
-  handleVacuumClicks(v, at(2025, 3, 31));
+  applyPreset(v, 3, at(2025, 3, 31));
   EXPECT_TRUE(v.statusErr);
   EXPECT_NE(v.statusMsg, "");
   EXPECT_FALSE(v.previewDone);
-  v.vacuumBtn.press();
-  handleVacuumClicks(v, at(2025, 3, 31));
+  startCompaction(v);
   finish(v);
   EXPECT_TRUE(v.statusErr);
   ASSERT_TRUE(db::Open(dir_.str()));
-  v.refreshBtn.press();
-  handleVacuumClicks(v, at(2025, 3, 31));
+  refreshVacuum(v);
   EXPECT_EQ(v.statusMsg, "");
   EXPECT_EQ(v.totalCount, 0);
 }

@@ -30,41 +30,35 @@ void ensureInit(datePicker& p) { ensureInit(p, NowMs()); }
 
 MonthGrid monthGrid(const datePicker& p) { return monthGrid(p.viewYear, p.viewMonth); }
 
-bool update(datePicker& p, TimePoint now) {
-  ensureInit(p, now);
-  bool changed = false;
-  if (p.toggle.clicked()) p.open = !p.open;
-  if (p.prevMonth.clicked()) {
-    if (--p.viewMonth < 1) {
-      p.viewMonth = 12;
-      --p.viewYear;
-    }
+void toggleCalendar(datePicker& p) { p.open = !p.open; }
+
+void showPrevMonth(datePicker& p) {
+  if (--p.viewMonth < 1) {
+    p.viewMonth = 12;
+    --p.viewYear;
   }
-  if (p.nextMonth.clicked()) {
-    if (++p.viewMonth > 12) {
-      p.viewMonth = 1;
-      ++p.viewYear;
-    }
-  }
-  if (p.clearBtn.clicked()) {
-    clearDate(p);
-    p.open = false;
-    changed = true;
-  }
-  const MonthGrid g = monthGrid(p);
-  for (int i = 0; i < kPickerCells; ++i) {
-    // Clicks on cells outside the month are dropped, never kept for later.
-    const bool clicked = p.dayBtns[static_cast<size_t>(i)].clicked();
-    const int d = i - g.offset + 1;
-    if (!clicked || d < 1 || d > g.days) continue;
-    setDate(p, LocalMidnight(p.viewYear, p.viewMonth, d));
-    p.open = false;
-    changed = true;
-  }
-  return changed;
 }
 
-bool update(datePicker& p) { return update(p, NowMs()); }
+void showNextMonth(datePicker& p) {
+  if (++p.viewMonth > 12) {
+    p.viewMonth = 1;
+    ++p.viewYear;
+  }
+}
+
+bool pickCell(datePicker& p, int cell) {
+  const MonthGrid g = monthGrid(p);
+  const int d = cell - g.offset + 1;
+  if (cell < 0 || cell >= kPickerCells || d < 1 || d > g.days) return false;
+  setDate(p, LocalMidnight(p.viewYear, p.viewMonth, d));
+  p.open = false;
+  return true;
+}
+
+void clearPicked(datePicker& p) {
+  clearDate(p);
+  p.open = false;
+}
 
 std::string pickerLabel(const datePicker& p, std::string_view placeholder) {
   return p.hasDate ? FormatDate(p.t) : std::string(placeholder);

@@ -2,7 +2,7 @@
 // calendar below itself. Works in local time on the UI thread.
 #pragma once
 
-#include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +21,6 @@ struct datePicker {
   TimePoint t{};  // local midnight of the chosen day; zero without one
   bool hasDate = false;
   bool open = false;
-  Clickable toggle;
-  Clickable prevMonth;
-  Clickable nextMonth;
-  Clickable clearBtn;
-  std::array<Clickable, kPickerCells> dayBtns;
   int viewYear = 0;
   int viewMonth = 1;
   bool inited = false;
@@ -41,10 +36,17 @@ void ensureInit(datePicker& p, TimePoint now);
 void ensureInit(datePicker& p);
 // Blank cells before day 1 (Monday first) and the days of the shown month.
 MonthGrid monthGrid(const datePicker& p);
-// Handles the clicks of the last frame; true when the chosen day changed
-// (a day picked or "Leeren").
-bool update(datePicker& p, TimePoint now);
-bool update(datePicker& p);
+// The picker's button opens and closes the calendar; "<" and ">" page
+// through the months.
+void toggleCalendar(datePicker& p);
+void showPrevMonth(datePicker& p);
+void showNextMonth(datePicker& p);
+// A click on cell (0 to kPickerCells - 1) of the shown month's grid chooses
+// its day and closes the calendar; true when the cell holds a day (cells
+// outside the month do nothing).
+bool pickCell(datePicker& p, int cell);
+// "Leeren": no day, the calendar closed.
+void clearPicked(datePicker& p);
 
 // The button's text: the day as YYYY-MM-DD, or the placeholder.
 std::string pickerLabel(const datePicker& p, std::string_view placeholder);
@@ -55,7 +57,10 @@ CellLook cellLook(const datePicker& p, int day, TimePoint now);
 
 // Lays the picker out in a column from the top of `area` (as wide as it);
 // returns the height used, which grows by the calendar while it is open.
-float drawDatePicker(DrawFrame& f, datePicker& p, const Box& area, std::string_view placeholder, int salt);
+// changed is called when a click changed the chosen day (a day picked or
+// "Leeren").
+float drawDatePicker(DrawFrame& f, datePicker& p, const Box& area, std::string_view placeholder, int salt,
+                     const std::function<void()>& changed);
 // The height drawDatePicker uses at this width.
 float datePickerHeight(const DrawFrame& f, const datePicker& p);
 

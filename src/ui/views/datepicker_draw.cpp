@@ -3,10 +3,10 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "ui/views/datepicker.h"
-#include "ui/views/viewdraw.h"
 #include "ui/widgets.h"
 
 namespace kestrune::ui {
@@ -28,7 +28,9 @@ float calendarHeight(const DrawFrame& f) {
          f.dp(4) + f.dp(2) + lineHeight(f, TextSize::Caption) + f.dp(2) + f.dp(8);
 }
 
-void drawCalendar(DrawFrame& f, datePicker& p, const Box& area, int salt) {
+// What was drawn before a click shows the picker as it was: the next frame
+// shows all of what the click did.
+void drawCalendar(DrawFrame& f, datePicker& p, const Box& area, int salt, const std::function<void()>& changed) {
   const Box cal{area.x, area.y, std::min(area.w, f.dp(260)), calendarHeight(f)};
   fill(f, cal, kCalendar, 6);
   const Box in = inset(cal, f.dp(8));
@@ -37,10 +39,16 @@ void drawCalendar(DrawFrame& f, datePicker& p, const Box& area, int salt) {
                                  rigid(lineHeight(f, TextSize::Caption) + f.dp(4))});
 
   const auto hdr = row(parts[0], {rigid(smallBtnWidth(f, "<")), flexed(), rigid(smallBtnWidth(f, ">"))});
-  if (smallBtn(f, "<", hdr[0], salt)) press(f, p.prevMonth);
+  if (smallBtn(f, "<", hdr[0], salt)) {
+    showPrevMonth(p);
+    f.animating = true;
+  }
   const std::string title = monthTitle(p.viewYear, p.viewMonth);
   textCentered(f, TextSize::Small, palette::light, hdr[1], title);
-  if (smallBtn(f, ">", hdr[2], salt)) press(f, p.nextMonth);
+  if (smallBtn(f, ">", hdr[2], salt)) {
+    showNextMonth(p);
+    f.animating = true;
+  }
 
   const auto heads = split(parts[2], 7);
   for (int c = 0; c < 7; ++c) textCentered(f, TextSize::Caption, palette::weekday, heads[c], kWeekdayNames[c]);
@@ -65,13 +73,20 @@ void drawCalendar(DrawFrame& f, datePicker& p, const Box& area, int salt) {
         break;
     }
     const std::string day = std::to_string(d);
-    if (clickable(f, "day" + day, cell, salt)) press(f, p.dayBtns[static_cast<size_t>(i)]);
+    if (clickable(f, "day" + day, cell, salt) && pickCell(p, i)) {
+      changed();
+      f.animating = true;
+    }
     textCentered(f, TextSize::Small, kDayText, cell, day);
   }
 
   const Box clearRow = inset(parts[6], f.dp(2), 0, f.dp(2), 0);
   const Box clear{clearRow.x, clearRow.y, textWidth(f, TextSize::Caption, "Leeren"), clearRow.h};
-  if (clickable(f, "Leeren", clear, salt)) press(f, p.clearBtn);
+  if (clickable(f, "Leeren", clear, salt)) {
+    clearPicked(p);
+    changed();
+    f.animating = true;
+  }
   textLeft(f, TextSize::Caption, kClear, clear, "Leeren");
 }
 
@@ -81,7 +96,8 @@ float datePickerHeight(const DrawFrame& f, const datePicker& p) {
   return buttonHeight(f) + (p.open ? f.dp(6) + calendarHeight(f) : 0);
 }
 
-float drawDatePicker(DrawFrame& f, datePicker& p, const Box& area, std::string_view placeholder, int salt) {
+float drawDatePicker(DrawFrame& f, datePicker& p, const Box& area, std::string_view placeholder, int salt,
+                     const std::function<void()>& changed) {
   ensureInit(p);
   // Escape closes an open calendar, unless an editor holds the keyboard.
   if (p.open && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
@@ -91,10 +107,14 @@ float drawDatePicker(DrawFrame& f, datePicker& p, const Box& area, std::string_v
   const Box btn{area.x, area.y, std::min(area.w, buttonWidth(f, label)), buttonHeight(f)};
   // The identity stays when the text changes from placeholder to date.
   if (buttonAs(f, "picker" + std::to_string(salt), label, btn, p.hasDate ? palette::button : kNoDay)) {
-    press(f, p.toggle);
+    toggleCalendar(p);
+    f.animating = true;
   }
-  if (p.open) drawCalendar(f, p, Box{area.x, btn.bottom() + f.dp(6), area.w, calendarHeight(f)}, salt);
-  return datePickerHeight(f, p);
+  // The height of what is drawn: a day picked closes the calendar only
+  // after it has been drawn.
+  const float h = datePickerHeight(f, p);
+  if (p.open) drawCalendar(f, p, Box{area.x, btn.bottom() + f.dp(6), area.w, calendarHeight(f)}, salt, changed);
+  return h;
 }
 
 }  // namespace kestrune::ui

@@ -106,7 +106,8 @@ FormKey formEnd(DrawFrame& f) {
   if (ring.key == FormKey::None && !ImGui::GetIO().WantTextInput && keyPressed(ImGuiKey_Escape)) {
     ring.key = FormKey::Cancel;
   }
-  // The focus moves, or the click is handled, on the next frame.
+  // The focus moves on the next frame; after a key the form acts on, that
+  // frame shows all of what it did.
   if (!ring.want.empty() || ring.key != FormKey::None) f.animating = true;
   return std::exchange(ring.key, FormKey::None);
 }
@@ -185,20 +186,20 @@ void formSavedLine(DrawFrame& f, const Box& b) {
   Trace("saved", "Gespeichert", b);
 }
 
-void formLeaveQuestion(DrawFrame& f, LeaveQuestion& q, const Box& b) {
+LeaveAnswer formLeaveQuestion(DrawFrame& f, const Box& b) {
   const char* ask = "Aenderungen speichern?";
   const auto parts = row(b, {rigid(textWidth(f, TextSize::Small, ask)), flexed(), rigid(buttonWidth(f, "Speichern")),
                              rigid(f.dp(8)), rigid(buttonWidth(f, "Verwerfen")), rigid(f.dp(8)),
                              rigid(buttonWidth(f, "Abbrechen"))});
   textLeft(f, TextSize::Small, palette::text, parts[0], ask);
   Trace("question", ask, parts[0]);
-  auto press = [&f](Clickable& c) {
-    c.press();
-    f.animating = true;  // handled at the start of the next frame
-  };
-  if (button(f, "Speichern", parts[2])) press(q.save);
-  if (button(f, "Verwerfen", parts[4])) press(q.discard);
-  if (button(f, "Abbrechen", parts[6])) press(q.stay);
+  LeaveAnswer a = LeaveAnswer::None;
+  if (button(f, "Speichern", parts[2])) a = LeaveAnswer::Save;
+  if (button(f, "Verwerfen", parts[4])) a = LeaveAnswer::Discard;
+  if (button(f, "Abbrechen", parts[6])) a = LeaveAnswer::Stay;
+  // What was drawn before the answer shows the form as it was.
+  if (a != LeaveAnswer::None) f.animating = true;
+  return a;
 }
 
 void formCheckBox(DrawFrame& f, const Box& b, const char* label, bool& value) {

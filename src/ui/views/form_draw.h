@@ -29,7 +29,6 @@ float formAreaHeight(const DrawFrame& f, int lines);
 // order they are drawn (wrapping around), Return in a one-line editor asks
 // to save, Escape to cancel. formBegin comes before a form's first editor,
 // formEnd after its last, and tells what the keys asked for.
-enum class FormKey { None, Save, Cancel };
 void formBegin();
 FormKey formEnd(DrawFrame& f);
 // The stop after `current` (before it when backwards) in `order`, wrapping
@@ -41,8 +40,8 @@ std::string nextTabStop(const std::vector<std::string>& order, const std::string
 bool formSavedShows(DrawFrame& f, const std::optional<std::chrono::steady_clock::time_point>& savedAt);
 void formSavedLine(DrawFrame& f, const Box& b);
 // "Aenderungen speichern?" with "Speichern", "Verwerfen" and "Abbrechen",
-// in place of the form's buttons.
-void formLeaveQuestion(DrawFrame& f, LeaveQuestion& q, const Box& b);
+// in place of the form's buttons; the answer clicked, if any.
+LeaveAnswer formLeaveQuestion(DrawFrame& f, const Box& b);
 
 // A label, 4 dp, and the editor over the full width; allowed as in filter::.
 void formField(DrawFrame& f, const Box& b, const char* label, const char* id, std::string& text, const char* allowed);

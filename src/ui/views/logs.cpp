@@ -7,12 +7,16 @@
 namespace kestrune::ui {
 
 void logRefresh(logPanelState& s) {
-  if (s.clearBtn.clicked()) eventlog::Clear();
   auto tail = eventlog::EntriesFrom(s.next);
   while (!s.rows.empty() && s.rows.front().seq < tail.first) s.rows.pop_front();
   uint64_t seq = std::max(s.next, tail.first);
   for (const auto& e : tail.added) s.rows.push_back({.seq = seq++, .text = logRowText(e)});
   s.next = tail.next;
+}
+
+void clearLog(logPanelState& s) {
+  eventlog::Clear();
+  logRefresh(s);
 }
 
 const logRowData& logRow(const logPanelState& s, size_t i) { return s.rows[s.rows.size() - 1 - i]; }

@@ -29,15 +29,17 @@ struct logRowData {
 // The list's scroll position lives in the toolkit's child window, kept by
 // its id for the life of the window.
 struct logPanelState {
-  Clickable clearBtn;
   std::deque<logRowData> rows;  // oldest first, as the log keeps them
   uint64_t next = 0;            // the first entry not taken in yet
   float wrapWidth = -1;
 };
 
-// Handles "Leeren", then takes in the entries added since the last frame and
-// drops those the log no longer keeps.
+// Takes in the entries added since the last frame and drops those the log
+// no longer keeps.
 void logRefresh(logPanelState& s);
+// "Leeren": the log's entries in memory go (the file keeps them), and with
+// them the rows.
+void clearLog(logPanelState& s);
 // Row i shows the i-th newest entry.
 const logRowData& logRow(const logPanelState& s, size_t i);
 // "[HH:MM:SS.mmm]  message"

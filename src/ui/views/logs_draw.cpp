@@ -21,8 +21,8 @@ void drawLogPanel(DrawFrame& f, logPanelState& s, const Box& area) {
   const std::string count = logCountText(s.rows.size());
   textLeft(f, TextSize::Small, palette::secondaryOnWhite, hdr[0], count);
   if (button(f, "Leeren", hdr[1])) {
-    s.clearBtn.press();
-    f.animating = true;  // handled at the start of the next frame
+    clearLog(s);
+    f.animating = true;  // the count above still showed the rows
   }
 
   // Rows: 2 dp above and below, 10 dp left and 8 dp right of the text.

@@ -76,6 +76,8 @@ privacyState newPrivacyState() { return privacyFrom(state::Config()); }
 
 bool privacyChanged(const privacyState& s) { return fingerprint(s) != s.filled; }
 
+void followForeground(privacyState& s) { s.foreground = state::LastForeground(); }
+
 std::string foregroundLine(const privacyState& s) {
   return "Aktuell im Vordergrund: " + (s.foreground.empty() ? std::string("-") : s.foreground);
 }
@@ -120,6 +122,19 @@ void deleteRecognizedText(privacyState& s) {
   s.textMsgErr = false;
 }
 
+void askDeleteText(privacyState& s) {
+  s.confirmingDeleteText = true;
+  s.textMsg.clear();
+}
+
+void confirmDeleteText(privacyState& s) {
+  if (!s.confirmingDeleteText) return;
+  s.confirmingDeleteText = false;
+  deleteRecognizedText(s);
+}
+
+void cancelDeleteText(privacyState& s) { s.confirmingDeleteText = false; }
+
 std::string limitQuestionFor(const privacyState& s) {
   const auto limit = parseLimit(trimmed(s.storageLimit));
   if (!limit || !(*limit > 0)) return std::string();
@@ -136,53 +151,9 @@ std::string limitQuestionFor(const privacyState& s) {
                      cut->Count, day(cut->OldestMs), day(cut->NewestMs));
 }
 
-void handlePrivacyClicks(privacyState& s, const std::function<void()>& done) {
-  s.foreground = state::LastForeground();
-  if (s.excludeForeground.clicked()) addForeground(s);
-  if (s.deleteText.clicked()) {
-    s.confirmingDeleteText = true;
-    s.textMsg.clear();
-  }
-  if (s.cancelDeleteText.clicked()) s.confirmingDeleteText = false;
-  if (s.confirmDeleteText.clicked() && s.confirmingDeleteText) {
-    s.confirmingDeleteText = false;
-    deleteRecognizedText(s);
-  }
-  switch (answered(s.leave)) {
-    case LeaveAnswer::Discard:
-      s = newPrivacyState();
-      done();
-      return;
-    case LeaveAnswer::Save:
-      // Saved as by "Speichern" (a lower limit asks first), then left.
-      s.save.press();
-      s.leaveAfterSave = true;
-      break;
-    case LeaveAnswer::Stay:
-    case LeaveAnswer::None:
-      break;
-  }
-  if (s.cancel.clicked()) {
-    s.save.clicked();  // both in one frame: leaving wins, nothing is stored
-    s.leaveAfterSave = false;
-    done();
-    return;
-  }
-  if (s.cancelLimit.clicked()) {
-    s.confirmingLimit = false;
-    s.leaveAfterSave = false;
-  }
-  const bool confirmed = s.confirmLimit.clicked() && s.confirmingLimit;
-  if (!s.save.clicked() && !confirmed) return;
-  if (!confirmed) {
-    std::string question = limitQuestionFor(s);
-    if (!question.empty()) {
-      s.confirmingLimit = true;
-      s.limitQuestion = std::move(question);
-      s.errMsg.clear();
-      return;
-    }
-  }
+namespace {
+
+void commitPrivacy(privacyState& s, const std::function<void()>& done) {
   s.confirmingLimit = false;
   if (auto st = applyPrivacy(s); !st) {
     s.errMsg = st.error().text();
@@ -194,6 +165,66 @@ void handlePrivacyClicks(privacyState& s, const std::function<void()>& done) {
   s = newPrivacyState();
   s.savedAt = std::chrono::steady_clock::now();
   if (leave) done();
+}
+
+}  // namespace
+
+void savePrivacy(privacyState& s, const std::function<void()>& done) {
+  std::string question = limitQuestionFor(s);
+  if (!question.empty()) {
+    s.confirmingLimit = true;
+    s.limitQuestion = std::move(question);
+    s.errMsg.clear();
+    return;
+  }
+  commitPrivacy(s, done);
+}
+
+void confirmLimit(privacyState& s, const std::function<void()>& done) {
+  if (s.confirmingLimit) commitPrivacy(s, done);
+}
+
+void cancelLimit(privacyState& s) {
+  s.confirmingLimit = false;
+  s.leaveAfterSave = false;
+}
+
+void answerLeave(privacyState& s, LeaveAnswer a, const std::function<void()>& done) {
+  if (a == LeaveAnswer::None) return;
+  s.leave.open = false;
+  if (a == LeaveAnswer::Discard) {
+    s = newPrivacyState();
+    done();
+  } else if (a == LeaveAnswer::Save) {
+    // Saved as by "Speichern" (a lower limit asks first), then left.
+    s.leaveAfterSave = true;
+    savePrivacy(s, done);
+  }
+}
+
+void formKeyPressed(privacyState& s, FormKey k, const std::function<void()>& done) {
+  switch (k) {
+    case FormKey::Save:
+      if (s.leave.open) {
+        answerLeave(s, LeaveAnswer::Save, done);
+      } else if (s.confirmingLimit) {
+        confirmLimit(s, done);
+      } else {
+        savePrivacy(s, done);
+      }
+      break;
+    case FormKey::Cancel:
+      if (s.leave.open) {
+        answerLeave(s, LeaveAnswer::Stay, done);
+      } else if (s.confirmingLimit) {
+        cancelLimit(s);
+      } else {
+        done();
+      }
+      break;
+    case FormKey::None:
+      break;
+  }
 }
 
 }  // namespace kestrune::ui

@@ -23,23 +23,28 @@ constexpr const char* kPrivateBrowsers = "Erkannt: Firefox, Chrome, Chromium, Ed
 // recognised text with its question.
 void drawTextRecognition(DrawFrame& f, privacyState& s, const Box& check, const Box& actions) {
   formCheckBox(f, check, "Text in Screenshots erkennen", s.recognizeText);
-  const auto press = [&f](Clickable& c) {
-    c.press();
-    f.animating = true;  // handled at the start of the next frame
-  };
   if (s.confirmingDeleteText) {
     const char* q = "Wirklich allen erkannten Text loeschen?";
     const auto parts = row(actions, {rigid(textWidth(f, TextSize::Small, q)), rigid(f.dp(12)),
                                      rigid(buttonWidth(f, "Ja, loeschen")), rigid(f.dp(8)),
                                      rigid(buttonWidth(f, "Abbrechen")), flexed()});
     textLeft(f, TextSize::Small, palette::text, parts[0], q);
-    if (button(f, "Ja, loeschen", parts[2], kFormError)) press(s.confirmDeleteText);
-    if (button(f, "Abbrechen", parts[4])) press(s.cancelDeleteText);
+    if (button(f, "Ja, loeschen", parts[2], kFormError)) {
+      confirmDeleteText(s);
+      f.animating = true;
+    }
+    if (button(f, "Abbrechen", parts[4])) {
+      cancelDeleteText(s);
+      f.animating = true;
+    }
     return;
   }
   const char* label = "Erkannten Text loeschen";
   const auto parts = row(actions, {rigid(buttonWidth(f, label)), rigid(f.dp(12)), flexed()});
-  if (button(f, label, parts[0])) press(s.deleteText);
+  if (button(f, label, parts[0])) {
+    askDeleteText(s);
+    f.animating = true;
+  }
   if (!s.textMsg.empty()) {
     textLeft(f, TextSize::Small, s.textMsgErr ? kFormError : palette::secondary, parts[2], s.textMsg);
     Trace("textMsg", s.textMsg, parts[2]);
@@ -49,7 +54,7 @@ void drawTextRecognition(DrawFrame& f, privacyState& s, const Box& check, const 
 }  // namespace
 
 void drawPrivacyForm(DrawFrame& f, privacyState& s, const Box& area, const std::function<void()>& done) {
-  handlePrivacyClicks(s, done);
+  followForeground(s);
 
   const Box all = inset(area, f.dp(20));
   const float listH = formAreaHeight(f, 4);
@@ -69,36 +74,17 @@ void drawPrivacyForm(DrawFrame& f, privacyState& s, const Box& area, const std::
   // Which browsers' private windows are told apart (Chromium's on Linux through its accessible name).
   textLeft(f, TextSize::Small, palette::text, Box{c[5].x, c[5].y, c[5].w, ls}, kPrivateBrowsers);
   formField(f, c[6], "Speicherlimit in GB (0 = aus)", "##storageLimit", s.storageLimit, filter::decimal);
-  switch (formEnd(f)) {
-    case FormKey::Save:
-      if (s.leave.open) {
-        s.leave.save.press();
-      } else if (s.confirmingLimit) {
-        s.confirmLimit.press();
-      } else {
-        s.save.press();
-      }
-      break;
-    case FormKey::Cancel:
-      // A question open: no (stay); else the form leaves without saving.
-      if (s.leave.open) {
-        s.leave.stay.press();
-      } else if (s.confirmingLimit) {
-        s.cancelLimit.press();
-      } else {
-        s.cancel.press();
-      }
-      break;
-    case FormKey::None:
-      break;
-  }
+  // Return and Escape act once the rest of the form is drawn as it was.
+  const FormKey key = formEnd(f);
   const std::string fg = foregroundLine(s);
   NeedGlyphs(fg);
   textLeft(f, TextSize::Small, palette::text, c[8], fg);
   const char* add = "Dieses Programm ausschliessen";
+  // What was drawn above a click shows the form as it was: the next frame
+  // shows all of what the click did.
   if (button(f, add, Box{c[10].x, c[10].y, buttonWidth(f, add), c[10].h})) {
-    s.excludeForeground.press();
-    f.animating = true;  // handled at the start of the next frame
+    addForeground(s);
+    f.animating = true;
   }
   drawTextRecognition(f, s, c[12], c[14]);
   if (s.confirmingLimit) {
@@ -108,8 +94,8 @@ void drawPrivacyForm(DrawFrame& f, privacyState& s, const Box& area, const std::
                                rigid(buttonWidth(f, no))});
     textLeft(f, TextSize::Small, kFormError, q[0], s.limitQuestion);
     Trace("question", s.limitQuestion, q[0]);
-    if (buttonAs(f, "confirmLimit", yes, q[2], rgba(0xAA3232FF))) s.confirmLimit.press();
-    if (button(f, no, q[4])) s.cancelLimit.press();
+    if (buttonAs(f, "confirmLimit", yes, q[2], rgba(0xAA3232FF))) confirmLimit(s, done);
+    if (button(f, no, q[4])) cancelLimit(s);
     f.animating = true;
   } else if (!s.errMsg.empty()) {
     textLeft(f, TextSize::Small, kFormError, c[16], s.errMsg);
@@ -118,14 +104,15 @@ void drawPrivacyForm(DrawFrame& f, privacyState& s, const Box& area, const std::
     formSavedLine(f, c[16]);
   }
   if (s.leave.open) {
-    formLeaveQuestion(f, s.leave, c[18]);
+    answerLeave(s, formLeaveQuestion(f, c[18]), done);
   } else {
     const auto buttons = row(c[18], {flexed(), rigid(buttonWidth(f, "Speichern"))});
     if (button(f, "Speichern", buttons[1])) {
-      s.save.press();
+      savePrivacy(s, done);
       f.animating = true;
     }
   }
+  formKeyPressed(s, key, done);
   f.draw->PopClipRect();
 }
 

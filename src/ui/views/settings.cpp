@@ -254,29 +254,47 @@ void waitForSettingsCleanups() {
   ended = std::exchange(cleanupThreads, {});
 }
 
-void handleSettingsClicks(settingsState& s, const std::function<void()>& done) {
-  const LeaveAnswer answer = answered(s.leave);
-  if (answer == LeaveAnswer::Discard) {
-    s = newSettingsState();
-    done();
-    return;
-  }
-  const bool leaveAfterSave = answer == LeaveAnswer::Save;
-  if (leaveAfterSave) s.save.press();
-  if (s.cancel.clicked()) {
-    s.save.clicked();  // both in one frame: leaving wins, nothing is stored
-    done();
-    return;
-  }
-  if (!s.save.clicked()) return;
+bool saveSettings(settingsState& s) {
   if (auto st = applySettings(s); !st) {
     s.errMsg = st.error().text();
-    return;
+    return false;
   }
   // Filled afresh: the saved values as the editors show them, no edits.
   s = newSettingsState();
   s.savedAt = std::chrono::steady_clock::now();
-  if (leaveAfterSave) done();
+  return true;
+}
+
+void answerLeave(settingsState& s, LeaveAnswer a, const std::function<void()>& done) {
+  if (a == LeaveAnswer::None) return;
+  s.leave.open = false;
+  if (a == LeaveAnswer::Discard) {
+    s = newSettingsState();
+    done();
+  } else if (a == LeaveAnswer::Save && saveSettings(s)) {
+    done();
+  }
+}
+
+void formKeyPressed(settingsState& s, FormKey k, const std::function<void()>& done) {
+  switch (k) {
+    case FormKey::Save:
+      if (s.leave.open) {
+        answerLeave(s, LeaveAnswer::Save, done);
+      } else {
+        saveSettings(s);
+      }
+      break;
+    case FormKey::Cancel:
+      if (s.leave.open) {
+        answerLeave(s, LeaveAnswer::Stay, done);
+      } else {
+        done();
+      }
+      break;
+    case FormKey::None:
+      break;
+  }
 }
 
 }  // namespace kestrune::ui

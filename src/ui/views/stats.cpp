@@ -85,20 +85,9 @@ bool followStats(statsState& s, std::chrono::steady_clock::time_point now, std::
   return true;
 }
 
-void handleStatsClicks(statsState& s) {
-  if (s.todayBtn.clicked()) {
-    s.period = PeriodToday;
-    startLoad(s);
-  }
-  if (s.weekBtn.clicked()) {
-    s.period = PeriodWeek;
-    startLoad(s);
-  }
-  if (s.allBtn.clicked()) {
-    s.period = PeriodAll;
-    startLoad(s);
-  }
-  if (s.refreshBtn.clicked()) startLoad(s);
+void choosePeriod(statsState& s, int period) {
+  s.period = period;
+  startLoad(s);
 }
 
 std::string recognitionLine(int64_t waiting, bool enabled) {

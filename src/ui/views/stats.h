@@ -24,10 +24,6 @@ struct statsState {
   int period = PeriodToday;
   std::vector<db::ProcessStat> data;
   std::string loadErr;
-  Clickable todayBtn;
-  Clickable weekBtn;
-  Clickable allBtn;
-  Clickable refreshBtn;
   // A query over a long period runs beside the UI thread; a click while it
   // runs queues one more load that starts when it ends.
   Job<Result<std::vector<db::ProcessStat>>> job;
@@ -54,8 +50,9 @@ bool pollLoad(statsState& s);
 // Loads again when shots were deleted, or were added and the last load is
 // at least `interval` old; true when a load started.
 bool followStats(statsState& s, std::chrono::steady_clock::time_point now, std::chrono::nanoseconds interval);
-// The period and refresh clicks of the last frame.
-void handleStatsClicks(statsState& s);
+// "Heute", "Woche" or "Gesamt": that period, loaded beside the UI thread
+// ("Aktualisieren" is startLoad).
+void choosePeriod(statsState& s, int period);
 
 // "Texterkennung: N Aufnahmen warten"; empty when none waits or recognition is off.
 std::string recognitionLine(int64_t waiting, bool enabled);

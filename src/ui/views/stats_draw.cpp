@@ -1,7 +1,9 @@
 // Drawing the statistics view: the period buttons, then the list of
 // processes with count, estimated screen time and bar.
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "state/state.h"
 #include "ui/trace.h"
@@ -23,7 +25,6 @@ bool periodBtn(DrawFrame& f, const Box& b, std::string_view label, bool selected
 
 void drawStats(DrawFrame& f, statsState& s, const Box& area) {
   pollLoad(s);
-  handleStatsClicks(s);
   if (s.job.running()) f.animating = true;  // look again for the result
 
   const float headerH = f.dp(16) + buttonHeight(f);
@@ -32,10 +33,21 @@ void drawStats(DrawFrame& f, statsState& s, const Box& area) {
   const auto hdr = row(header, {rigid(buttonWidth(f, "Heute")), rigid(f.dp(4)), rigid(buttonWidth(f, "Woche")),
                                 rigid(f.dp(4)), rigid(buttonWidth(f, "Gesamt")), flexed(),
                                 rigid(buttonWidth(f, "Aktualisieren"))});
-  if (periodBtn(f, hdr[0], "Heute", s.period == PeriodToday)) press(f, s.todayBtn);
-  if (periodBtn(f, hdr[2], "Woche", s.period == PeriodWeek)) press(f, s.weekBtn);
-  if (periodBtn(f, hdr[4], "Gesamt", s.period == PeriodAll)) press(f, s.allBtn);
-  if (button(f, "Aktualisieren", hdr[6])) press(f, s.refreshBtn);
+  // What was drawn before a click shows the view as it was: the next frame
+  // shows all of what the click did.
+  constexpr std::pair<Period, const char*> periods[] = {
+      {PeriodToday, "Heute"}, {PeriodWeek, "Woche"}, {PeriodAll, "Gesamt"}};
+  for (size_t i = 0; i < std::size(periods); ++i) {
+    const auto [period, label] = periods[i];
+    if (periodBtn(f, hdr[2 * i], label, s.period == period)) {
+      choosePeriod(s, period);
+      f.animating = true;
+    }
+  }
+  if (button(f, "Aktualisieren", hdr[6])) {
+    startLoad(s);
+    f.animating = true;
+  }
   if (const std::string waiting = recognitionLine(s.waitingForText, state::Config().OcrEnabled); !waiting.empty()) {
     const Box b = inset(hdr[5], 0, f.dp(12), 0, f.dp(12));
     textLeft(f, TextSize::Small, palette::secondary, b, waiting);

@@ -98,62 +98,64 @@ void runPreview(vacuumState& v, TimePoint now) {
   v.statusMsg.clear();
 }
 
-void handleVacuumClicks(vacuumState& v, TimePoint now) {
-  if (update(v.fromPick, now)) runPreview(v, now);
-  if (update(v.toPick, now)) runPreview(v, now);
-  const auto& presets = vacuumPresets();
-  for (size_t i = 0; i < kPresetCount; ++i) {
-    if (!v.presetBtns[i].clicked()) continue;
-    presets[i].apply(v, now);
-    v.fromPick.open = false;
-    v.toPick.open = false;
-    runPreview(v, now);
+void applyPreset(vacuumState& v, size_t preset, TimePoint now) {
+  vacuumPresets()[preset].apply(v, now);
+  v.fromPick.open = false;
+  v.toPick.open = false;
+  runPreview(v, now);
+}
+
+void refreshVacuum(vacuumState& v) {
+  loadTotals(v);
+  v.previewDone = false;
+  v.confirming = false;
+  v.statusMsg.clear();
+}
+
+void askDelete(vacuumState& v) {
+  if (v.previewDone && v.previewCount > 0) v.confirming = true;
+}
+
+void cancelDelete(vacuumState& v) { v.confirming = false; }
+
+void confirmDelete(vacuumState& v, TimePoint now) {
+  if (!v.confirming || v.busy != VacuumWork::None) return;
+  v.previewCountAsked = v.previewCount;
+  v.previewDone = false;
+  v.confirming = false;
+  // The range may have grown since the question was asked (an open end
+  // or today's date): only what the preview counted goes. The chosen days
+  // are read anew to tell what was left.
+  auto range = rangeBounds(v, now);
+  if (!range) {
+    showError(v, range.error().text());
+    return;
   }
-  if (v.refreshBtn.clicked()) {
-    loadTotals(v);
-    v.previewDone = false;
-    v.confirming = false;
-    v.statusMsg.clear();
-  }
-  if (v.deleteBtn.clicked() && v.previewDone && v.previewCount > 0) v.confirming = true;
-  if (v.cancelBtn.clicked()) v.confirming = false;
-  const bool idle = v.busy == VacuumWork::None;
-  if (v.confirmBtn.clicked() && v.confirming && idle) {
-    v.previewCountAsked = v.previewCount;
-    v.previewDone = false;
-    v.confirming = false;
-    // The range may have grown since the question was asked (an open end
-    // or today's date): only what the preview counted goes. The chosen days
-    // are read anew to tell what was left.
-    auto range = rangeBounds(v, now);
-    if (!range) {
-      showError(v, range.error().text());
-    } else {
-      v.busy = VacuumWork::Delete;
-      v.statusMsg.clear();
-      v.progress = std::make_shared<deleteProgress>();
-      v.job.start([from = v.previewFromMs, newest = v.previewNewestMs, maxId = v.previewMaxId, r = *range,
-                   p = v.progress] {
-        workResult w{VacuumWork::Delete, {}, 0, 0};
-        auto n = db::DeleteRange(from, newest, maxId, [p](int64_t deleted, bool compacting) {
-          p->deleted.store(deleted);
-          p->compacting.store(compacting);
-        });
-        if (!n) {
-          w.status = std::unexpected(n.error());
-          return w;
-        }
-        w.deleted = *n;
-        if (auto left = db::CountRange(r.first, r.second); left) w.leftInRange = left->Count;
-        return w;
-      });
+  v.busy = VacuumWork::Delete;
+  v.statusMsg.clear();
+  v.progress = std::make_shared<deleteProgress>();
+  v.job.start([from = v.previewFromMs, newest = v.previewNewestMs, maxId = v.previewMaxId, r = *range,
+               p = v.progress] {
+    workResult w{VacuumWork::Delete, {}, 0, 0};
+    auto n = db::DeleteRange(from, newest, maxId, [p](int64_t deleted, bool compacting) {
+      p->deleted.store(deleted);
+      p->compacting.store(compacting);
+    });
+    if (!n) {
+      w.status = std::unexpected(n.error());
+      return w;
     }
-  }
-  if (v.vacuumBtn.clicked() && v.busy == VacuumWork::None) {
-    v.busy = VacuumWork::Compact;
-    v.statusMsg.clear();
-    v.job.start([] { return workResult{VacuumWork::Compact, db::Vacuum(), 0, 0}; });
-  }
+    w.deleted = *n;
+    if (auto left = db::CountRange(r.first, r.second); left) w.leftInRange = left->Count;
+    return w;
+  });
+}
+
+void startCompaction(vacuumState& v) {
+  if (v.busy != VacuumWork::None) return;
+  v.busy = VacuumWork::Compact;
+  v.statusMsg.clear();
+  v.job.start([] { return workResult{VacuumWork::Compact, db::Vacuum(), 0, 0}; });
 }
 
 bool pollWork(vacuumState& v) {

@@ -3,7 +3,6 @@
 // database file.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <cstdint>
@@ -51,12 +50,6 @@ struct deleteProgress {
 struct vacuumState {
   datePicker fromPick;
   datePicker toPick;
-  std::array<Clickable, kPresetCount> presetBtns;
-  Clickable deleteBtn;
-  Clickable confirmBtn;
-  Clickable cancelBtn;
-  Clickable vacuumBtn;
-  Clickable refreshBtn;
   int64_t totalCount = 0;
   int64_t totalSize = 0;
   int64_t previewCount = 0;
@@ -88,10 +81,19 @@ bool followTotals(vacuumState& v);
 Result<std::pair<int64_t, int64_t>> rangeBounds(const vacuumState& v, TimePoint now);
 void runPreview(vacuumState& v, TimePoint now);
 
-// The clicks of the last frame, in the panel's order. A confirmed deletion
-// and a compaction start beside the UI thread; further clicks on them are
-// ignored until that work has ended.
-void handleVacuumClicks(vacuumState& v, TimePoint now);
+// A preset's days, previewed; the calendars close.
+void applyPreset(vacuumState& v, size_t preset, TimePoint now);
+// "Aktualisieren": the totals counted again, the preview and the status
+// line gone; the chosen days stay.
+void refreshVacuum(vacuumState& v);
+// "Loeschen" asks when the preview found something; "Abbrechen" goes back
+// to the preview; "Ja, loeschen" starts the deletion of what the preview
+// counted beside the UI thread, only when asked and while no work runs.
+void askDelete(vacuumState& v);
+void cancelDelete(vacuumState& v);
+void confirmDelete(vacuumState& v, TimePoint now);
+// "Datenbank komprimieren" beside the UI thread, while no work runs.
+void startCompaction(vacuumState& v);
 // Takes the result of the work when it has ended; true when it did.
 bool pollWork(vacuumState& v);
 // The text shown while the work runs, empty when none runs.

@@ -10,7 +10,6 @@
 
 #include "state/state.h"
 #include "ui/views/vacuum.h"
-#include "ui/views/viewdraw.h"
 #include "ui/widgets.h"
 
 namespace kestrune::ui {
@@ -38,7 +37,6 @@ Box line(DrawFrame& f, Box rest, TextSize s, Color c, const std::string& t, floa
 void drawVacuumPanel(DrawFrame& f, vacuumState& v, const Box& area) {
   const TimePoint now = NowMs();
   pollWork(v);
-  handleVacuumClicks(v, now);
   if (v.job.running()) f.animating = true;  // look again for the result
 
   const Box all = inset(area, f.dp(20));
@@ -49,12 +47,17 @@ void drawVacuumPanel(DrawFrame& f, vacuumState& v, const Box& area) {
   rest = line(f, rest, TextSize::Small, kDim, retentionLine(state::Config().RetentionDays), 18);
   rest = line(f, rest, TextSize::Base, kHeading, "Bereich manuell loeschen", 8);
 
+  // What was drawn above a click shows the panel as it was: the next frame
+  // shows all of what the click did.
   // Presets side by side, 6 dp apart, each as wide as its text.
   const auto& presets = vacuumPresets();
   float x = rest.x;
   for (size_t i = 0; i < kPresetCount; ++i) {
     const Box b{x, rest.y, buttonWidth(f, presets[i].label), buttonHeight(f)};
-    if (button(f, presets[i].label, b, kPreset)) press(f, v.presetBtns[i]);
+    if (button(f, presets[i].label, b, kPreset)) {
+      applyPreset(v, i, now);
+      f.animating = true;
+    }
     x = b.right() + f.dp(6);
   }
   rest = inset(rest, buttonHeight(f) + f.dp(12), 0, 0, 0);
@@ -67,7 +70,7 @@ void drawVacuumPanel(DrawFrame& f, vacuumState& v, const Box& area) {
   for (int i = 0; i < 2; ++i) {
     Box half = halves[i == 0 ? 0 : 2];
     half = line(f, half, TextSize::Small, kLabel, sides[i].first, 4);
-    const float h = drawDatePicker(f, *sides[i].second, half, "Datum waehlen", i + 1);
+    const float h = drawDatePicker(f, *sides[i].second, half, "Datum waehlen", i + 1, [&] { runPreview(v, now); });
     rangeH = std::max(rangeH, lineHeight(f, TextSize::Small) + f.dp(4) + h);
   }
   rest = inset(rest, rangeH, 0, 0, 0);
@@ -84,12 +87,21 @@ void drawVacuumPanel(DrawFrame& f, vacuumState& v, const Box& area) {
       const auto parts = row(r, {rigid(qw), rigid(f.dp(12)), rigid(buttonWidth(f, "Ja, loeschen")), rigid(f.dp(8)),
                                  rigid(buttonWidth(f, "Abbrechen")), flexed()});
       textLeft(f, TextSize::Small, kQuestion, parts[0], q);
-      if (button(f, "Ja, loeschen", parts[2], kDanger)) press(f, v.confirmBtn);
-      if (button(f, "Abbrechen", parts[4])) press(f, v.cancelBtn);
+      if (button(f, "Ja, loeschen", parts[2], kDanger)) {
+        confirmDelete(v, now);
+        f.animating = true;
+      }
+      if (button(f, "Abbrechen", parts[4])) {
+        cancelDelete(v);
+        f.animating = true;
+      }
       rest = inset(rest, buttonHeight(f), 0, 0, 0);
     } else {
       const Box b{rest.x, rest.y, buttonWidth(f, "Loeschen"), buttonHeight(f)};
-      if (button(f, "Loeschen", b, kDanger)) press(f, v.deleteBtn);
+      if (button(f, "Loeschen", b, kDanger)) {
+        askDelete(v);
+        f.animating = true;
+      }
       rest = inset(rest, buttonHeight(f), 0, 0, 0);
     }
   }
@@ -109,8 +121,14 @@ void drawVacuumPanel(DrawFrame& f, vacuumState& v, const Box& area) {
   const Box bottom{all.x, top + statusBlock, all.w, buttonHeight(f)};
   const auto brow = row(bottom, {rigid(buttonWidth(f, "Datenbank komprimieren")), flexed(),
                                  rigid(buttonWidth(f, "Aktualisieren"))});
-  if (button(f, "Datenbank komprimieren", brow[0])) press(f, v.vacuumBtn);
-  if (button(f, "Aktualisieren", brow[2])) press(f, v.refreshBtn);
+  if (button(f, "Datenbank komprimieren", brow[0])) {
+    startCompaction(v);
+    f.animating = true;
+  }
+  if (button(f, "Aktualisieren", brow[2])) {
+    refreshVacuum(v);
+    f.animating = true;
+  }
   f.draw->PopClipRect();
 }
 

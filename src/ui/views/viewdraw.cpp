@@ -20,11 +20,6 @@ constexpr Color kBarHot = rgba(0x000000C8);
 
 }  // namespace
 
-void press(DrawFrame& f, Clickable& c) {
-  c.press();
-  f.animating = true;
-}
-
 float wrappedHeight(const DrawFrame& f, TextSize s, std::string_view t, float width) {
   ImFont* font = f.theme->font(s);
   if (t.empty()) return font->FontSize;

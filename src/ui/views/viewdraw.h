@@ -12,9 +12,6 @@
 
 namespace kestrune::ui {
 
-// Remembers a click for the view's next frame and asks for that frame.
-void press(DrawFrame& f, Clickable& c);
-
 // The height of a text wrapped at width.
 float wrappedHeight(const DrawFrame& f, TextSize s, std::string_view t, float width);
 // The text from the top left of b, wrapped at its width.

@@ -1,5 +1,5 @@
-// What the views' state records share: a click remembered until the view
-// handles it, and database work that runs beside the UI thread.
+// What the views' state records share: the question asked when a form with
+// edits is left, and database work that runs beside the UI thread.
 #pragma once
 
 #include <chrono>
@@ -10,37 +10,15 @@
 
 namespace kestrune::ui {
 
-// A click seen while a widget was laid out, handled at the start of the
-// view's next frame (the view asks for that frame at once).
-struct Clickable {
-  bool pending = false;
-
-  void press() { pending = true; }
-  // True once per click.
-  bool clicked() { return std::exchange(pending, false); }
-};
-
 // Leaving a form that holds unsaved edits asks first: "Speichern" saves and
 // leaves, "Verwerfen" leaves without saving, "Abbrechen" stays.
 struct LeaveQuestion {
   bool open = false;
-  Clickable save;
-  Clickable discard;
-  Clickable stay;
 };
-
-// The answer clicked in the last frame while the question is open; any
-// answer closes it.
 enum class LeaveAnswer { None, Stay, Discard, Save };
-inline LeaveAnswer answered(LeaveQuestion& q) {
-  if (!q.open) return LeaveAnswer::None;
-  const LeaveAnswer a = q.discard.clicked() ? LeaveAnswer::Discard
-                        : q.save.clicked()  ? LeaveAnswer::Save
-                        : q.stay.clicked()  ? LeaveAnswer::Stay
-                                            : LeaveAnswer::None;
-  if (a != LeaveAnswer::None) q.open = false;
-  return a;
-}
+
+// What Return and Escape asked of a form: to save, or to cancel.
+enum class FormKey { None, Save, Cancel };
 
 // How long a form says "Gespeichert" after a save.
 inline constexpr std::chrono::seconds kSavedShown{3};
