@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/error.h"
@@ -89,10 +90,22 @@ Status deleteOrphanedSessions(sqlite::Connection& conn);
 Status initTextSchema(sqlite::Connection& conn);
 // Marks the lines of recognised text that contain `folded` (the search
 // form of a search text; fts: its index query, empty under three
-// characters) for kestrune_line_hit, and when they are few their shots for
+// characters) for kestrune_line_hit, and when their shots are few those for
 // kestrune_shot_hit. True when they are many: the list then asks each shot
-// (kBroadFilteredQuery), else the marked shots (kFilteredQuery).
-Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts);
+// (kBroadFilteredQuery), else the marked shots (kFilteredQuery). The marks
+// stay for the next call with the same text until noteDataChanged. For the
+// first page of a search (`firstPage`) only what is quick is marked: lines
+// not known are read as shotShowsText meets them.
+Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts,
+                          bool firstPage = false);
+// Ends what markTextHits keeps for the next page of the same search: called
+// whenever shots or text are stored or deleted, or another file is opened.
+void noteDataChanged();
+// Whether a title or program name holds `folded` in its search form.
+bool textContains(std::string_view text, std::string_view folded);
+// Whether the shot shows a line with the text that markTextHits was last
+// called for; `broad` is what it returned.
+Result<bool> shotShowsText(sqlite::Connection& conn, int64_t shotId, std::string_view folded, bool broad);
 // The bytes the text tables hold, as their running total keeps them.
 Result<int64_t> textBytes(sqlite::Connection& conn);
 

@@ -9,6 +9,7 @@
 #include "db/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <string_view>
@@ -326,8 +327,8 @@ std::string FtsQuery(std::string_view folded) {
 
 namespace {
 
-// Ids marked by the last search, read by kestrune_shot_hit and
-// kestrune_line_hit while its list is read (under the connection's lock).
+// Shots marked by the last search, read by kestrune_shot_hit while its list
+// is read (under the connection's lock).
 class Marks {
  public:
   void reset(int64_t maxId) { bits_.assign(static_cast<size_t>(std::max<int64_t>(maxId, 0) / 64 + 1), 0); }
@@ -343,22 +344,45 @@ class Marks {
   std::vector<uint64_t> bits_;
 };
 
+// What the last search knows of each line: whether it holds the text, or
+// not yet looked at (a line is then read when a shot that shows it is asked).
+class LineStates {
+ public:
+  enum State : uint8_t { kUnknown, kWithout, kWith };
+  void reset(int64_t maxId, State fill) { states_.assign(static_cast<size_t>(std::max<int64_t>(maxId, 0) + 1), fill); }
+  void set(int64_t id, State s) {
+    if (id >= 0 && static_cast<size_t>(id) < states_.size()) states_[static_cast<size_t>(id)] = s;
+  }
+  // Lines added after the states were made are not known.
+  State get(int64_t id) const {
+    return id >= 0 && static_cast<size_t>(id) < states_.size() ? static_cast<State>(states_[static_cast<size_t>(id)])
+                                                                : kUnknown;
+  }
+  bool test(int64_t id) const { return get(id) == kWith; }
+
+ private:
+  std::vector<uint8_t> states_;
+};
+
 Marks& shotMarks() {
   static Marks m;
   return m;
 }
-Marks& lineMarks() {
-  static Marks m;
+LineStates& lineMarks() {
+  static LineStates m;
   return m;
 }
 
-// Index candidates are checked one by one up to this many; a text found in
-// more lines is looked for in all lines in a row, which costs the same.
-constexpr int64_t kMaxCandidates = 20000;
-// When at least one line in this many holds the text, each shot is asked
-// (its first lines mostly hold such a text); else the shots that show the
-// lines are marked.
-constexpr int64_t kBroadShare = 4;
+// Index candidates are checked one by one up to this many (fewer when only
+// the first page is read); a text found in more lines is looked for in all
+// lines in a row, which costs about the same.
+constexpr int64_t kMaxCandidates = 5000;
+constexpr int64_t kFirstPageCandidates = 2000;
+// The shots of the matching lines are marked while they are at most this
+// many (line, shot) pairs; beyond, each shot is asked for its lines, which
+// for such a text mostly ends at its first or second line.
+constexpr int64_t kMaxPairs = 100000;
+constexpr int64_t kFirstPagePairs = 20000;
 
 Result<int64_t> maxId(sqlite::Connection& conn, const std::string& sql) {
   auto lease = conn.cached(sql);
@@ -367,15 +391,37 @@ Result<int64_t> maxId(sqlite::Connection& conn, const std::string& sql) {
   return (*lease)->columnInt64(0);
 }
 
-}  // namespace
+// What the marks were last made for: the pages of one search mark once, as
+// long as no shot or text was stored or deleted meanwhile (ids can be taken
+// again after a deletion).
+struct MarkedFor {
+  std::string folded;
+  uint64_t version = 0;
+  bool byShot = false;
+  bool whole = false;  // every line is known, not only what a first page needs
+  bool valid = false;
+};
 
-Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts) {
+MarkedFor& markedFor() {
+  static MarkedFor m;
+  return m;
+}
+
+std::atomic<uint64_t>& dataVersion() {
+  static std::atomic<uint64_t> v{0};
+  return v;
+}
+
+// Marks the lines that hold the text, and their shots when they are few
+// enough. With `firstPage` no line is read beyond a few index candidates:
+// the lines not known then are read as shots ask for them. True when the
+// shots were marked.
+Result<bool> markTextHitsNow(sqlite::Connection& conn, std::string_view folded, std::string_view fts, bool firstPage) {
   auto maxLine = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM text_lines");
   if (!maxLine) return fail(maxLine.error());
-  Marks& lines = lineMarks();
-  lines.reset(*maxLine);
-  std::vector<int64_t> found;
-  // Walks a statement's rows of (id, folded line), marking those that hold
+  LineStates& lines = lineMarks();
+  std::vector<int64_t> found, without;
+  // Walks a statement's rows of (id, folded line), noting those that hold
   // the text; false when it stopped at the row limit.
   const auto walk = [&](sqlite::Statement& st, int64_t limit) -> Result<bool> {
     for (int64_t n = 0;; ++n) {
@@ -383,10 +429,8 @@ Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std
       auto row = st.step();
       if (!row) return fail(row.error());
       if (!*row) return true;
-      if (st.columnText(1).find(folded) == std::string_view::npos) continue;
-      const int64_t id = st.columnInt64(0);
-      lines.set(id);
-      found.push_back(id);
+      const bool with = st.columnText(1).find(folded) != std::string_view::npos;
+      (with ? found : without).push_back(st.columnInt64(0));
     }
   };
   bool complete = false;
@@ -394,24 +438,33 @@ Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std
     auto lease = conn.cached("SELECT rowid, folded FROM text_fts WHERE text_fts MATCH ?");
     if (!lease) return fail(lease.error());
     (*lease)->bind(1, fts);
-    auto done = walk(**lease, kMaxCandidates);
+    auto done = walk(**lease, firstPage ? kFirstPageCandidates : kMaxCandidates);
     if (!done) return fail(done.error());
     complete = *done;
   }
+  if (!complete && firstPage) {
+    // What the candidates told stays known; every other line is read when asked for.
+    lines.reset(*maxLine, LineStates::kUnknown);
+    for (const int64_t id : found) lines.set(id, LineStates::kWith);
+    for (const int64_t id : without) lines.set(id, LineStates::kWithout);
+    return false;
+  }
   if (!complete) {
-    lines.reset(*maxLine);
     found.clear();
     auto lease = conn.cached("SELECT id, folded FROM text_lines");
     if (!lease) return fail(lease.error());
     if (auto done = walk(**lease, -1); !done) return fail(done.error());
   }
-  if (static_cast<int64_t>(found.size()) * kBroadShare > *maxLine) return true;
+  lines.reset(*maxLine, LineStates::kWithout);
+  for (const int64_t id : found) lines.set(id, LineStates::kWith);
   auto maxShot = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM screenshots");
   if (!maxShot) return fail(maxShot.error());
   Marks& shots = shotMarks();
   shots.reset(*maxShot);
   auto lease = conn.cached("SELECT shot_id FROM shot_lines WHERE line_id = ?");
   if (!lease) return fail(lease.error());
+  const int64_t maxPairs = firstPage ? kFirstPagePairs : kMaxPairs;
+  int64_t pairs = 0;
   for (const int64_t id : found) {
     sqlite::Statement& st = **lease;
     st.reset();
@@ -420,10 +473,28 @@ Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std
       auto row = st.step();
       if (!row) return fail(row.error());
       if (!*row) break;
+      if (++pairs > maxPairs) return false;
       shots.set(st.columnInt64(0));
     }
   }
-  return false;
+  return true;
+}
+
+}  // namespace
+
+void noteDataChanged() { dataVersion().fetch_add(1); }
+
+Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts, bool firstPage) {
+  MarkedFor& cached = markedFor();
+  const uint64_t version = dataVersion().load();
+  if (cached.valid && cached.version == version && cached.folded == folded && (cached.whole || firstPage)) {
+    return !cached.byShot;
+  }
+  cached.valid = false;
+  auto byShot = markTextHitsNow(conn, folded, fts, firstPage);
+  if (!byShot) return fail(byShot.error());
+  cached = {std::string(folded), version, *byShot, !firstPage, true};
+  return !*byShot;
 }
 
 namespace {
@@ -451,12 +522,41 @@ void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, foldedContains(text(argv[0]), text(argv[1])) ? 1 : 0);
 }
 
-template <Marks& (*marks)()>
+template <auto marks>
 void markedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, marks().test(sqlite3_value_int64(argv[0])) ? 1 : 0);
 }
 
 }  // namespace
+
+bool textContains(std::string_view text, std::string_view folded) { return foldedContains(text, folded); }
+
+Result<bool> shotShowsText(sqlite::Connection& conn, int64_t shotId, std::string_view folded, bool broad) {
+  if (!broad) return shotMarks().test(shotId);
+  LineStates& lines = lineMarks();
+  auto lease = conn.cached("SELECT line_id FROM shot_lines WHERE shot_id = ?");
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  st.bind(1, shotId);
+  for (;;) {
+    auto row = st.step();
+    if (!row) return fail(row.error());
+    if (!*row) return false;
+    const int64_t line = st.columnInt64(0);
+    LineStates::State state = lines.get(line);
+    if (state == LineStates::kUnknown) {
+      auto text = conn.cached("SELECT folded FROM text_lines WHERE id = ?");
+      if (!text) return fail(text.error());
+      (*text)->bind(1, line);
+      auto found = (*text)->step();
+      if (!found) return fail(found.error());
+      state = *found && (*text)->columnText(0).find(folded) != std::string_view::npos ? LineStates::kWith
+                                                                                      : LineStates::kWithout;
+      lines.set(line, state);
+    }
+    if (state == LineStates::kWith) return true;
+  }
+}
 
 int registerSearchFunctions(sqlite3* db) {
   int rc = sqlite3_create_function_v2(db, "kestrune_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
@@ -507,6 +607,7 @@ Status SaveText(int64_t shotId, const ShotText& text) {
       .bindBlob(3, words)
       .bind(4, static_cast<int64_t>(ids->size() + words.size()));
   if (auto s = (*lease)->run(); !s) return s;
+  detail::noteDataChanged();
   return tx->commit();
 }
 
@@ -558,6 +659,7 @@ Status DeleteAllText() {
   if (auto s = conn.exec(kTextSchema); !s) return s;
   if (auto s = detail::restoreQuarterTextTriggers(conn); !s) return s;
   if (auto s = conn.exec("INSERT OR IGNORE INTO text_pending (shot_id) SELECT id FROM screenshots"); !s) return s;
+  detail::noteDataChanged();
   if (auto s = tx->commit(); !s) return s;
   return detail::truncateLog(conn);
 }

@@ -369,6 +369,8 @@ Nanos followInterval() {
 // The views follow the database: the database's change hook wakes the loop.
 void followDatabase(mainWindowState& st) {
   const auto now = SteadyClock::now();
+  // A search still being read takes its next page between frames.
+  readMore(st.gallery, st.gallery.paging.page);
   followChanges(st.gallery, now, followInterval());
   followStats(st.stats, now, followInterval());
   followTotals(st.vacuum);
@@ -377,7 +379,7 @@ void followDatabase(mainWindowState& st) {
 // How long the loop may sleep: until the next playback step, a little for
 // a running ripple, new shots the views wait to take in, or until an event.
 double waitSeconds(const mainWindowState& st, const DrawFrame& f) {
-  if (f.animating) return 1.0 / 60;
+  if (f.animating || st.gallery.more) return 1.0 / 60;
   if (f.wakeAt) {
     const auto left = *f.wakeAt - SteadyClock::now();
     return std::max(0.0, std::chrono::duration<double>(left).count()) + 0.001;

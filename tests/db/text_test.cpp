@@ -1,5 +1,6 @@
 #include "db/text.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "db/dbtest.h"
@@ -186,10 +187,28 @@ TEST_F(TextTest, DeleteAllTextForgetsEveryTextAndQueuesEveryShot) {
   EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
 }
 
+// The list read newest first in pages, turned into list order.
+std::vector<int64_t> foundInPages(const std::string& search, const PageLimits& limits) {
+  std::vector<int64_t> out;
+  ListCursor cursor;
+  for (int page = 0; !cursor.done && page < 10000; ++page) {
+    auto s = ListPage(search, cursor, limits, [&out](const Screenshot& row) { out.push_back(row.ID); });
+    EXPECT_TRUE(s) << search << ": " << s.error().text();
+    if (!s) break;
+  }
+  EXPECT_TRUE(cursor.done) << search;
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// The shots a search finds; read in pages they are the same.
 std::vector<int64_t> found(const std::string& search) {
   std::vector<int64_t> out;
   auto s = ListEach(search, [&out](const Screenshot& row) { out.push_back(row.ID); });
   EXPECT_TRUE(s) << search << ": " << s.error().text();
+  for (const PageLimits limits : {PageLimits{.rows = 1}, PageLimits{.matches = 1}, PageLimits{.matches = 2, .rows = 3}}) {
+    EXPECT_EQ(foundInPages(search, limits), out) << search << " in pages of " << limits.rows << " rows";
+  }
   return out;
 }
 
@@ -306,6 +325,39 @@ TEST_F(TextTest, HostileSearchTextIsMatchedLiterally) {
   };
   for (const auto& [search, want] : more) EXPECT_EQ(found(search), want) << search;
   EXPECT_EQ(RawDb(dbPath()).count("SELECT COUNT(*) FROM shot_text"), static_cast<int64_t>(std::size(texts)));
+}
+
+// A search read in pages sees text stored between its pages, and the shots
+// stored after it was read come with their matches from where it ended.
+TEST_F(TextTest, PagesSeeTextStoredBetweenThemAndNewShotsFollow) {
+  shot(1000);
+  const int64_t b = shot(2000);
+  shot(3000);
+  const int64_t d = shot(4000);
+  save(d, {.Text = "Zeile mit Quittung", .Words = {}});
+  std::vector<int64_t> got;
+  const auto take = [&got](const Screenshot& s) { got.push_back(s.ID); };
+  ListCursor cursor;
+  ASSERT_TRUE(ListPage("quittung", cursor, {.rows = 1}, take));
+  EXPECT_EQ(got, std::vector<int64_t>{d});
+  EXPECT_EQ(cursor.newestId, d);
+  save(b, {.Text = "Quittung", .Words = {}});  // recognised meanwhile
+  while (!cursor.done) ASSERT_TRUE(ListPage("quittung", cursor, {.rows = 1}, take));
+  EXPECT_EQ(got, (std::vector<int64_t>{d, b}));
+  EXPECT_EQ(cursor.newestId, d) << "the newest stays the first page's";
+
+  const int64_t e = shot(5000, "Quittung.pdf"), f = shot(6000);
+  got.clear();
+  auto end = ListMatchesAfter("quittung", 2000, b, take);
+  ASSERT_TRUE(end) << end.error().text();
+  EXPECT_EQ(got, (std::vector<int64_t>{d, e}));
+  EXPECT_EQ(end->newestId, f);
+  EXPECT_EQ(end->newestMs, 6000);
+  got.clear();
+  end = ListMatchesAfter("quittung", 6000, f, take);
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(end->newestMs, INT64_MIN) << "nothing after the end";
 }
 
 // The running total of the text against a recount.
