@@ -379,9 +379,11 @@ LineStates& lineMarks() {
 constexpr int64_t kMaxCandidates = 5000;
 constexpr int64_t kFirstPageCandidates = 2000;
 // The shots of the matching lines are marked while they are at most this
-// many (line, shot) pairs; beyond, each shot is asked for its lines, which
+// many (line, shot) pairs, a share of them per call so that no page waits
+// for all; until then, or beyond, each shot is asked for its lines, which
 // for such a text mostly ends at its first or second line.
-constexpr int64_t kMaxPairs = 100000;
+constexpr int64_t kMaxPairs = 400000;
+constexpr int64_t kPairsPerCall = 100000;
 constexpr int64_t kFirstPagePairs = 20000;
 
 Result<int64_t> maxId(sqlite::Connection& conn, const std::string& sql) {
@@ -397,9 +399,11 @@ Result<int64_t> maxId(sqlite::Connection& conn, const std::string& sql) {
 struct MarkedFor {
   std::string folded;
   uint64_t version = 0;
-  bool byShot = false;
-  bool whole = false;  // every line is known, not only what a first page needs
   bool valid = false;
+  bool whole = false;   // every line is known, not only what a first page needs
+  bool byShot = false;  // every shot that shows the text is marked
+  std::vector<int64_t> unmarked;  // lines whose shots are still to be marked
+  int64_t pairs = 0;              // marked so far
 };
 
 MarkedFor& markedFor() {
@@ -412,14 +416,44 @@ std::atomic<uint64_t>& dataVersion() {
   return v;
 }
 
-// Marks the lines that hold the text, and their shots when they are few
-// enough. With `firstPage` no line is read beyond a few index candidates:
-// the lines not known then are read as shots ask for them. True when the
-// shots were marked.
-Result<bool> markTextHitsNow(sqlite::Connection& conn, std::string_view folded, std::string_view fts, bool firstPage) {
+// Marks the shots of up to `budget` more (line, shot) pairs; all shots are
+// marked when no line is left, unless the pairs grew past `limit`.
+Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget, int64_t limit) {
+  auto lease = conn.cached("SELECT shot_id FROM shot_lines WHERE line_id = ?");
+  if (!lease) return fail(lease.error());
+  Marks& shots = shotMarks();
+  for (int64_t spent = 0; !m.unmarked.empty() && spent < budget;) {
+    sqlite::Statement& st = **lease;
+    st.reset();
+    st.bind(1, m.unmarked.back());
+    m.unmarked.pop_back();
+    for (;;) {
+      auto row = st.step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      shots.set(st.columnInt64(0));
+      ++spent;
+      if (++m.pairs > limit) {
+        m.unmarked.clear();  // too many: each shot is asked
+        return {};
+      }
+    }
+    if (m.unmarked.empty()) m.byShot = true;
+  }
+  return {};
+}
+
+// Marks the lines that hold the text. With `firstPage` no line is read
+// beyond a few index candidates: the lines not known then are read as
+// shots ask for them.
+Status markLines(sqlite::Connection& conn, MarkedFor& m, std::string_view fts, bool firstPage) {
   auto maxLine = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM text_lines");
   if (!maxLine) return fail(maxLine.error());
+  auto maxShot = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM screenshots");
+  if (!maxShot) return fail(maxShot.error());
+  shotMarks().reset(*maxShot);
   LineStates& lines = lineMarks();
+  const std::string_view folded = m.folded;
   std::vector<int64_t> found, without;
   // Walks a statement's rows of (id, folded line), noting those that hold
   // the text; false when it stopped at the row limit.
@@ -447,7 +481,7 @@ Result<bool> markTextHitsNow(sqlite::Connection& conn, std::string_view folded, 
     lines.reset(*maxLine, LineStates::kUnknown);
     for (const int64_t id : found) lines.set(id, LineStates::kWith);
     for (const int64_t id : without) lines.set(id, LineStates::kWithout);
-    return false;
+    return {};
   }
   if (!complete) {
     found.clear();
@@ -457,27 +491,12 @@ Result<bool> markTextHitsNow(sqlite::Connection& conn, std::string_view folded, 
   }
   lines.reset(*maxLine, LineStates::kWithout);
   for (const int64_t id : found) lines.set(id, LineStates::kWith);
-  auto maxShot = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM screenshots");
-  if (!maxShot) return fail(maxShot.error());
-  Marks& shots = shotMarks();
-  shots.reset(*maxShot);
-  auto lease = conn.cached("SELECT shot_id FROM shot_lines WHERE line_id = ?");
-  if (!lease) return fail(lease.error());
-  const int64_t maxPairs = firstPage ? kFirstPagePairs : kMaxPairs;
-  int64_t pairs = 0;
-  for (const int64_t id : found) {
-    sqlite::Statement& st = **lease;
-    st.reset();
-    st.bind(1, id);
-    for (;;) {
-      auto row = st.step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      if (++pairs > maxPairs) return false;
-      shots.set(st.columnInt64(0));
-    }
-  }
-  return true;
+  m.whole = !firstPage;
+  m.unmarked = std::move(found);
+  if (m.unmarked.empty()) m.byShot = true;
+  // A first page marks the shots of a few lines only; past them each shot is asked.
+  if (firstPage) return markShots(conn, m, kFirstPagePairs, kFirstPagePairs);
+  return {};
 }
 
 }  // namespace
@@ -485,16 +504,27 @@ Result<bool> markTextHitsNow(sqlite::Connection& conn, std::string_view folded, 
 void noteDataChanged() { dataVersion().fetch_add(1); }
 
 Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts, bool firstPage) {
-  MarkedFor& cached = markedFor();
+  MarkedFor& m = markedFor();
   const uint64_t version = dataVersion().load();
-  if (cached.valid && cached.version == version && cached.folded == folded && (cached.whole || firstPage)) {
-    return !cached.byShot;
+  if (!(m.valid && m.version == version && m.folded == folded && (m.whole || firstPage))) {
+    MarkedFor fresh;
+    fresh.folded = std::string(folded);
+    fresh.version = version;
+    m = std::move(fresh);
+    if (auto s = markLines(conn, m, fts, firstPage); !s) {
+      m.valid = false;
+      return fail(s.error());
+    }
+    m.valid = true;
   }
-  cached.valid = false;
-  auto byShot = markTextHitsNow(conn, folded, fts, firstPage);
-  if (!byShot) return fail(byShot.error());
-  cached = {std::string(folded), version, *byShot, !firstPage, true};
-  return !*byShot;
+  // The rest of the shots a share at a time, while marking them pays.
+  if (m.whole && !m.byShot && !m.unmarked.empty()) {
+    if (auto s = markShots(conn, m, kPairsPerCall, kMaxPairs); !s) {
+      m.valid = false;
+      return fail(s.error());
+    }
+  }
+  return !m.byShot;
 }
 
 namespace {
@@ -532,7 +562,8 @@ void markedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 bool textContains(std::string_view text, std::string_view folded) { return foldedContains(text, folded); }
 
 Result<bool> shotShowsText(sqlite::Connection& conn, int64_t shotId, std::string_view folded, bool broad) {
-  if (!broad) return shotMarks().test(shotId);
+  // Marked shots show the text, also while not all are marked yet.
+  if (shotMarks().test(shotId) || !broad) return shotMarks().test(shotId);
   LineStates& lines = lineMarks();
   auto lease = conn.cached("SELECT line_id FROM shot_lines WHERE shot_id = ?");
   if (!lease) return fail(lease.error());
