@@ -91,13 +91,15 @@ Status initTextSchema(sqlite::Connection& conn);
 // Marks the lines of recognised text that contain `folded` (the search
 // form of a search text; fts: its index query, empty under three
 // characters) for kestrune_line_hit, and when their shots are few those for
-// kestrune_shot_hit. True when they are many: the list then asks each shot
-// (kBroadFilteredQuery), else the marked shots (kFilteredQuery). The marks
-// stay for the next call with the same text until noteDataChanged. For the
-// first page of a search (`firstPage`) only what is quick is marked: lines
-// not known are read as shotShowsText meets them.
+// kestrune_shot_hit. True when not all shots are marked: the list then asks
+// each shot (kBroadFilteredQuery), else the marked shots (kFilteredQuery).
+// The marks stay for the next call with the same text until
+// noteDataChanged. The first page of a search marks only what is quick:
+// lines not known are read as shotShowsText meets them; the next pages mark
+// the shots a share at a time.
+enum class Marking { FirstPage, NextPage, AtOnce };
 Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts,
-                          bool firstPage = false);
+                          Marking marking = Marking::AtOnce);
 // Ends what markTextHits keeps for the next page of the same search: called
 // whenever shots or text are stored or deleted, or another file is opened.
 void noteDataChanged();

@@ -129,7 +129,8 @@ class RowMatcher {
     RowMatcher m;
     m.folded_ = FoldForSearch(search);
     if (m.folded_.empty()) return m;
-    auto broad = detail::markTextHits(conn, m.folded_, detail::FtsQuery(m.folded_), firstPage);
+    auto broad = detail::markTextHits(conn, m.folded_, detail::FtsQuery(m.folded_),
+                                      firstPage ? detail::Marking::FirstPage : detail::Marking::NextPage);
     if (!broad) return fail(broad.error());
     m.broad_ = *broad;
     return m;

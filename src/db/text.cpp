@@ -503,7 +503,8 @@ Status markLines(sqlite::Connection& conn, MarkedFor& m, std::string_view fts, b
 
 void noteDataChanged() { dataVersion().fetch_add(1); }
 
-Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts, bool firstPage) {
+Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts, Marking marking) {
+  const bool firstPage = marking == Marking::FirstPage;
   MarkedFor& m = markedFor();
   const uint64_t version = dataVersion().load();
   if (!(m.valid && m.version == version && m.folded == folded && (m.whole || firstPage))) {
@@ -519,7 +520,7 @@ Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std
   }
   // The rest of the shots a share at a time, while marking them pays.
   if (m.whole && !m.byShot && !m.unmarked.empty()) {
-    if (auto s = markShots(conn, m, kPairsPerCall, kMaxPairs); !s) {
+    if (auto s = markShots(conn, m, marking == Marking::AtOnce ? kMaxPairs : kPairsPerCall, kMaxPairs); !s) {
       m.valid = false;
       return fail(s.error());
     }
