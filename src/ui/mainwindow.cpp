@@ -369,8 +369,6 @@ Nanos followInterval() {
 // The views follow the database: the database's change hook wakes the loop.
 void followDatabase(mainWindowState& st) {
   const auto now = SteadyClock::now();
-  // A search still being read takes its next page between frames.
-  readMore(st.gallery, st.gallery.paging.page);
   followChanges(st.gallery, now, followInterval());
   followStats(st.stats, now, followInterval());
   followTotals(st.vacuum);
@@ -554,6 +552,9 @@ void runMainWindow(View view) {
       wanted = true;
     }
     if (!wanted) continue;
+    // A search still being read takes its next page between frames, not
+    // before the frame that answers a key or click.
+    if (!lp.inputSeen) readMore(st->gallery, st->gallery.paging.page);
     // The toolkit needs a few frames after input for hover and popups.
     if (lp.inputSeen) {
       extraFrames = 2;
