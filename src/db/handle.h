@@ -2,6 +2,7 @@
 // store and retention files of the db module.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -97,9 +98,11 @@ Status initTextSchema(sqlite::Connection& conn);
 // noteDataChanged. The first page of a search marks only what is quick:
 // lines not known are read as shotShowsText meets them; the next pages mark
 // the shots a share at a time.
+// The first page stops looking at index candidates at the deadline.
 enum class Marking { FirstPage, NextPage, AtOnce };
 Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts,
-                          Marking marking = Marking::AtOnce);
+                          Marking marking = Marking::AtOnce,
+                          std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 // Ends what markTextHits keeps for the next page of the same search: called
 // whenever shots or text are stored or deleted, or another file is opened.
 void noteDataChanged();

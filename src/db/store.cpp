@@ -117,20 +117,18 @@ Status searchQuery(const std::string& text, const ListVisitor& visit) {
       [&folded](sqlite::Statement& st) { st.bind(1, std::string_view(folded)); }, visit);
 }
 
-// Rows between two looks at the clock while a page is read.
-constexpr size_t kPageClockRows = 64;
-
 // A search asked shot by shot, for lists read a part at a time: the marks
 // of its text once, then each row's title, program and lines.
 class RowMatcher {
  public:
-  // The first page of a search marks only what is quick to mark.
-  static Result<RowMatcher> make(sqlite::Connection& conn, const std::string& search, bool firstPage) {
+  // The first page of a search marks only what is quick to mark, until the deadline.
+  static Result<RowMatcher> make(sqlite::Connection& conn, const std::string& search, bool firstPage,
+                                 std::chrono::steady_clock::time_point deadline) {
     RowMatcher m;
     m.folded_ = FoldForSearch(search);
     if (m.folded_.empty()) return m;
     auto broad = detail::markTextHits(conn, m.folded_, detail::FtsQuery(m.folded_),
-                                      firstPage ? detail::Marking::FirstPage : detail::Marking::NextPage);
+                                      firstPage ? detail::Marking::FirstPage : detail::Marking::NextPage, deadline);
     if (!broad) return fail(broad.error());
     m.broad_ = *broad;
     return m;
@@ -488,7 +486,11 @@ Status ListPage(const std::string& search, ListCursor& cursor, const PageLimits&
   if (!locked) return fail(locked.error());
   const auto start = std::chrono::steady_clock::now();
   sqlite::Connection& conn = locked->conn;
-  auto matches = RowMatcher::make(conn, search, cursor.newestMs == INT64_MIN && cursor.newestId == INT64_MIN);
+  // Half the time at most for the marks, the rest for the rows.
+  const auto deadline = limits.time >= std::chrono::hours(1) ? std::chrono::steady_clock::time_point::max()
+                                                             : start + limits.time / 2;
+  auto matches =
+      RowMatcher::make(conn, search, cursor.newestMs == INT64_MIN && cursor.newestId == INT64_MIN, deadline);
   if (!matches) return fail(matches.error());
   auto lease = conn.cached(std::string(detail::kListPageQuery));
   if (!lease) return fail(lease.error());
@@ -509,8 +511,7 @@ Status ListPage(const std::string& search, ListCursor& cursor, const PageLimits&
       ++taken;
     }
     if (taken >= limits.matches || looked >= limits.rows) return false;
-    // The clock is read every few rows only.
-    return looked % kPageClockRows != 0 || std::chrono::steady_clock::now() - start < limits.time;
+    return std::chrono::steady_clock::now() - start < limits.time;
   });
   if (!ended) return fail(ended.error());
   at.done = *ended;
@@ -522,7 +523,7 @@ Result<ListCursor> ListMatchesAfter(const std::string& search, int64_t capturedM
   auto locked = detail::acquire();
   if (!locked) return fail(locked.error());
   sqlite::Connection& conn = locked->conn;
-  auto matches = RowMatcher::make(conn, search, true);
+  auto matches = RowMatcher::make(conn, search, true, std::chrono::steady_clock::time_point::max());
   if (!matches) return fail(matches.error());
   auto st = conn.prepare(detail::kListAfterQuery);
   if (!st) return fail(st.error());

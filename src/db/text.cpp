@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <string_view>
@@ -373,11 +374,13 @@ LineStates& lineMarks() {
   return m;
 }
 
-// Index candidates are checked one by one up to this many (fewer when only
-// the first page is read); a text found in more lines is looked for in all
-// lines in a row, which costs about the same.
+using Steady = std::chrono::steady_clock;
+
+// Index candidates are checked one by one up to this many; a text found in
+// more lines is looked for in all lines in a row, which costs about the same.
 constexpr int64_t kMaxCandidates = 5000;
-constexpr int64_t kFirstPageCandidates = 2000;
+// Lines read in a row per call of a search read in pages.
+constexpr int64_t kLinesPerCall = 30000;
 // The shots of the matching lines are marked while they are at most this
 // many (line, shot) pairs, a share of them per call so that no page waits
 // for all; until then, or beyond, each shot is asked for its lines, which
@@ -400,7 +403,8 @@ struct MarkedFor {
   std::string folded;
   uint64_t version = 0;
   bool valid = false;
-  bool whole = false;   // every line is known, not only what a first page needs
+  bool whole = false;   // every line is known
+  int64_t readTo = 0;   // lines up to this id were read in a row
   bool byShot = false;  // every shot that shows the text is marked
   std::vector<int64_t> unmarked;  // lines whose shots are still to be marked
   int64_t pairs = 0;              // marked so far
@@ -417,8 +421,8 @@ std::atomic<uint64_t>& dataVersion() {
 }
 
 // Marks the shots of up to `budget` more (line, shot) pairs; all shots are
-// marked when no line is left, unless the pairs grew past `limit`.
-Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget, int64_t limit) {
+// marked when no line is left, unless the pairs grew past kMaxPairs.
+Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget) {
   auto lease = conn.cached("SELECT shot_id FROM shot_lines WHERE line_id = ?");
   if (!lease) return fail(lease.error());
   Marks& shots = shotMarks();
@@ -433,7 +437,7 @@ Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget, int64_t
       if (!*row) break;
       shots.set(st.columnInt64(0));
       ++spent;
-      if (++m.pairs > limit) {
+      if (++m.pairs > kMaxPairs) {
         m.unmarked.clear();  // too many: each shot is asked
         return {};
       }
@@ -443,59 +447,72 @@ Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget, int64_t
   return {};
 }
 
-// Marks the lines that hold the text. With `firstPage` no line is read
-// beyond a few index candidates: the lines not known then are read as
-// shots ask for them.
-Status markLines(sqlite::Connection& conn, MarkedFor& m, std::string_view fts, bool firstPage) {
+// Reads up to `budget` more lines in a row (all with a negative budget);
+// the lines are known when the last one was read.
+Status readLines(sqlite::Connection& conn, MarkedFor& m, int64_t budget) {
+  auto lease = conn.cached("SELECT id, folded FROM text_lines WHERE id > ? ORDER BY id");
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  st.bind(1, m.readTo);
+  LineStates& lines = lineMarks();
+  for (int64_t n = 0; n != budget; ++n) {
+    auto row = st.step();
+    if (!row) return fail(row.error());
+    if (!*row) {
+      m.whole = true;
+      if (m.unmarked.empty()) m.byShot = true;
+      return {};
+    }
+    m.readTo = st.columnInt64(0);
+    const bool with = st.columnText(1).find(m.folded) != std::string_view::npos;
+    lines.set(m.readTo, with ? LineStates::kWith : LineStates::kWithout);
+    if (with) m.unmarked.push_back(m.readTo);
+  }
+  return {};
+}
+
+// Starts the marks for a text: the index candidates tell the lines that hold
+// it when they are few; else the lines are read in a row, a share per call,
+// and until then each line is read when a shot that shows it is asked.
+Status startMarks(sqlite::Connection& conn, MarkedFor& m, std::string_view fts, Steady::time_point deadline) {
   auto maxLine = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM text_lines");
   if (!maxLine) return fail(maxLine.error());
   auto maxShot = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM screenshots");
   if (!maxShot) return fail(maxShot.error());
   shotMarks().reset(*maxShot);
   LineStates& lines = lineMarks();
-  const std::string_view folded = m.folded;
   std::vector<int64_t> found, without;
-  // Walks a statement's rows of (id, folded line), noting those that hold
-  // the text; false when it stopped at the row limit.
-  const auto walk = [&](sqlite::Statement& st, int64_t limit) -> Result<bool> {
-    for (int64_t n = 0;; ++n) {
-      if (n == limit) return false;
-      auto row = st.step();
-      if (!row) return fail(row.error());
-      if (!*row) return true;
-      const bool with = st.columnText(1).find(folded) != std::string_view::npos;
-      (with ? found : without).push_back(st.columnInt64(0));
-    }
-  };
   bool complete = false;
   if (!fts.empty()) {
     auto lease = conn.cached("SELECT rowid, folded FROM text_fts WHERE text_fts MATCH ?");
     if (!lease) return fail(lease.error());
-    (*lease)->bind(1, fts);
-    auto done = walk(**lease, firstPage ? kFirstPageCandidates : kMaxCandidates);
-    if (!done) return fail(done.error());
-    complete = *done;
+    sqlite::Statement& st = **lease;
+    st.bind(1, fts);
+    for (int64_t n = 0; n < kMaxCandidates; ++n) {
+      // A cold file: the candidates wait for the next page.
+      if (n % 32 == 31 && Steady::now() > deadline) break;
+      auto row = st.step();
+      if (!row) return fail(row.error());
+      if (!*row) {
+        complete = true;
+        break;
+      }
+      const bool with = st.columnText(1).find(m.folded) != std::string_view::npos;
+      (with ? found : without).push_back(st.columnInt64(0));
+    }
   }
-  if (!complete && firstPage) {
-    // What the candidates told stays known; every other line is read when asked for.
-    lines.reset(*maxLine, LineStates::kUnknown);
+  if (complete) {
+    lines.reset(*maxLine, LineStates::kWithout);
     for (const int64_t id : found) lines.set(id, LineStates::kWith);
-    for (const int64_t id : without) lines.set(id, LineStates::kWithout);
+    m.whole = true;
+    m.unmarked = std::move(found);
+    if (m.unmarked.empty()) m.byShot = true;
     return {};
   }
-  if (!complete) {
-    found.clear();
-    auto lease = conn.cached("SELECT id, folded FROM text_lines");
-    if (!lease) return fail(lease.error());
-    if (auto done = walk(**lease, -1); !done) return fail(done.error());
-  }
-  lines.reset(*maxLine, LineStates::kWithout);
+  // What the candidates told stays known; every other line is read when asked for.
+  lines.reset(*maxLine, LineStates::kUnknown);
   for (const int64_t id : found) lines.set(id, LineStates::kWith);
-  m.whole = !firstPage;
-  m.unmarked = std::move(found);
-  if (m.unmarked.empty()) m.byShot = true;
-  // A first page marks the shots of a few lines only; past them each shot is asked.
-  if (firstPage) return markShots(conn, m, kFirstPagePairs, kFirstPagePairs);
+  for (const int64_t id : without) lines.set(id, LineStates::kWithout);
   return {};
 }
 
@@ -503,27 +520,29 @@ Status markLines(sqlite::Connection& conn, MarkedFor& m, std::string_view fts, b
 
 void noteDataChanged() { dataVersion().fetch_add(1); }
 
-Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts, Marking marking) {
-  const bool firstPage = marking == Marking::FirstPage;
+Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts, Marking marking,
+                          Steady::time_point deadline) {
   MarkedFor& m = markedFor();
   const uint64_t version = dataVersion().load();
-  if (!(m.valid && m.version == version && m.folded == folded && (m.whole || firstPage))) {
+  Status s;
+  if (!(m.valid && m.version == version && m.folded == folded)) {
     MarkedFor fresh;
     fresh.folded = std::string(folded);
     fresh.version = version;
     m = std::move(fresh);
-    if (auto s = markLines(conn, m, fts, firstPage); !s) {
-      m.valid = false;
-      return fail(s.error());
-    }
-    m.valid = true;
+    s = startMarks(conn, m, fts, marking == Marking::AtOnce ? Steady::time_point::max() : deadline);
+    m.valid = bool(s);
   }
-  // The rest of the shots a share at a time, while marking them pays.
-  if (m.whole && !m.byShot && !m.unmarked.empty()) {
-    if (auto s = markShots(conn, m, marking == Marking::AtOnce ? kMaxPairs : kPairsPerCall, kMaxPairs); !s) {
-      m.valid = false;
-      return fail(s.error());
-    }
+  const bool atOnce = marking == Marking::AtOnce;
+  // The first page only reads what the shots it shows need.
+  if (s && !m.whole && marking != Marking::FirstPage) s = readLines(conn, m, atOnce ? -1 : kLinesPerCall);
+  // The shots of the lines a share at a time, while marking them pays.
+  if (s && m.whole && !m.byShot && !m.unmarked.empty()) {
+    s = markShots(conn, m, atOnce ? kMaxPairs : marking == Marking::FirstPage ? kFirstPagePairs : kPairsPerCall);
+  }
+  if (!s) {
+    m.valid = false;
+    return fail(s.error());
   }
   return !m.byShot;
 }
