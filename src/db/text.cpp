@@ -420,18 +420,27 @@ std::atomic<uint64_t>& dataVersion() {
   return v;
 }
 
-// Marks the shots of up to `budget` more (line, shot) pairs; all shots are
-// marked when no line is left, unless the pairs grew past kMaxPairs.
-Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget) {
+// Rows read between two looks at the clock while marking; as many are read
+// past the deadline, so that the marks go on on a slow disk too.
+constexpr int64_t kClockRows = 1024;
+
+// Marks the shots of up to `budget` more (line, shot) pairs, until the
+// deadline; all shots are marked when no line is left, unless the pairs grew
+// past kMaxPairs.
+Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget, Steady::time_point deadline) {
   auto lease = conn.cached("SELECT shot_id FROM shot_lines WHERE line_id = ?");
   if (!lease) return fail(lease.error());
   Marks& shots = shotMarks();
   for (int64_t spent = 0; !m.unmarked.empty() && spent < budget;) {
+    const int64_t line = m.unmarked.back();
     sqlite::Statement& st = **lease;
     st.reset();
-    st.bind(1, m.unmarked.back());
-    m.unmarked.pop_back();
-    for (;;) {
+    st.bind(1, line);
+    for (int64_t walked = 0;; ++walked) {
+      if (spent >= kClockRows && spent % kClockRows == 0 && Steady::now() > deadline) {
+        m.pairs -= walked;  // the line is walked again next time
+        return {};
+      }
       auto row = st.step();
       if (!row) return fail(row.error());
       if (!*row) break;
@@ -442,20 +451,22 @@ Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget) {
         return {};
       }
     }
+    m.unmarked.pop_back();
     if (m.unmarked.empty()) m.byShot = true;
   }
   return {};
 }
 
-// Reads up to `budget` more lines in a row (all with a negative budget);
-// the lines are known when the last one was read.
-Status readLines(sqlite::Connection& conn, MarkedFor& m, int64_t budget) {
+// Reads up to `budget` more lines in a row (all with a negative budget),
+// until the deadline; the lines are known when the last one was read.
+Status readLines(sqlite::Connection& conn, MarkedFor& m, int64_t budget, Steady::time_point deadline) {
   auto lease = conn.cached("SELECT id, folded FROM text_lines WHERE id > ? ORDER BY id");
   if (!lease) return fail(lease.error());
   sqlite::Statement& st = **lease;
   st.bind(1, m.readTo);
   LineStates& lines = lineMarks();
   for (int64_t n = 0; n != budget; ++n) {
+    if (n >= kClockRows && n % kClockRows == 0 && Steady::now() > deadline) return {};
     auto row = st.step();
     if (!row) return fail(row.error());
     if (!*row) {
@@ -525,20 +536,22 @@ Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std
   MarkedFor& m = markedFor();
   const uint64_t version = dataVersion().load();
   Status s;
+  const bool atOnce = marking == Marking::AtOnce;
+  if (atOnce) deadline = Steady::time_point::max();
   if (!(m.valid && m.version == version && m.folded == folded)) {
     MarkedFor fresh;
     fresh.folded = std::string(folded);
     fresh.version = version;
     m = std::move(fresh);
-    s = startMarks(conn, m, fts, marking == Marking::AtOnce ? Steady::time_point::max() : deadline);
+    s = startMarks(conn, m, fts, deadline);
     m.valid = bool(s);
   }
-  const bool atOnce = marking == Marking::AtOnce;
   // The first page only reads what the shots it shows need.
-  if (s && !m.whole && marking != Marking::FirstPage) s = readLines(conn, m, atOnce ? -1 : kLinesPerCall);
+  if (s && !m.whole && marking != Marking::FirstPage) s = readLines(conn, m, atOnce ? -1 : kLinesPerCall, deadline);
   // The shots of the lines a share at a time, while marking them pays.
   if (s && m.whole && !m.byShot && !m.unmarked.empty()) {
-    s = markShots(conn, m, atOnce ? kMaxPairs : marking == Marking::FirstPage ? kFirstPagePairs : kPairsPerCall);
+    s = markShots(conn, m, atOnce ? kMaxPairs : marking == Marking::FirstPage ? kFirstPagePairs : kPairsPerCall,
+                  deadline);
   }
   if (!s) {
     m.valid = false;
