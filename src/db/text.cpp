@@ -407,6 +407,7 @@ struct MarkedFor {
   int64_t readTo = 0;   // lines up to this id were read in a row
   bool byShot = false;  // every shot that shows the text is marked
   std::vector<int64_t> unmarked;  // lines whose shots are still to be marked
+  int64_t shotFrom = INT64_MIN;   // the last of them is marked up to this shot
   int64_t pairs = 0;              // marked so far
 };
 
@@ -428,23 +429,21 @@ constexpr int64_t kClockRows = 1024;
 // deadline; all shots are marked when no line is left, unless the pairs grew
 // past kMaxPairs.
 Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget, Steady::time_point deadline) {
-  auto lease = conn.cached("SELECT shot_id FROM shot_lines WHERE line_id = ?");
+  auto lease = conn.cached("SELECT shot_id FROM shot_lines WHERE line_id = ? AND shot_id > ?");
   if (!lease) return fail(lease.error());
   Marks& shots = shotMarks();
   for (int64_t spent = 0; !m.unmarked.empty() && spent < budget;) {
-    const int64_t line = m.unmarked.back();
     sqlite::Statement& st = **lease;
     st.reset();
-    st.bind(1, line);
-    for (int64_t walked = 0;; ++walked) {
-      if (spent >= kClockRows && spent % kClockRows == 0 && Steady::now() > deadline) {
-        m.pairs -= walked;  // the line is walked again next time
-        return {};
-      }
+    st.bind(1, m.unmarked.back()).bind(2, m.shotFrom);
+    for (;;) {
+      // A line shown by many shots goes on where it stopped.
+      if (spent >= kClockRows && spent % kClockRows == 0 && Steady::now() > deadline) return {};
       auto row = st.step();
       if (!row) return fail(row.error());
       if (!*row) break;
-      shots.set(st.columnInt64(0));
+      m.shotFrom = st.columnInt64(0);
+      shots.set(m.shotFrom);
       ++spent;
       if (++m.pairs > kMaxPairs) {
         m.unmarked.clear();  // too many: each shot is asked
@@ -452,6 +451,7 @@ Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget, Steady:
       }
     }
     m.unmarked.pop_back();
+    m.shotFrom = INT64_MIN;
     if (m.unmarked.empty()) m.byShot = true;
   }
   return {};

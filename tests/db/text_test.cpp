@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "db/dbtest.h"
+#include "db/handle.h"
 #include "db/queries.h"
 #include "db/retention.h"
 
@@ -201,13 +202,17 @@ std::vector<int64_t> foundInPages(const std::string& search, const PageLimits& l
   return out;
 }
 
-// The shots a search finds; read in pages they are the same.
+// The shots a search finds; read in pages they are the same, also when each
+// page's time is up at once (a shot per page, the marks made in shares).
 std::vector<int64_t> found(const std::string& search) {
   std::vector<int64_t> out;
   auto s = ListEach(search, [&out](const Screenshot& row) { out.push_back(row.ID); });
   EXPECT_TRUE(s) << search << ": " << s.error().text();
-  for (const PageLimits limits : {PageLimits{.rows = 1}, PageLimits{.matches = 1}, PageLimits{.matches = 2, .rows = 3}}) {
-    EXPECT_EQ(foundInPages(search, limits), out) << search << " in pages of " << limits.rows << " rows";
+  const PageLimits pages[] = {{.rows = 1}, {.matches = 1}, {.matches = 2, .rows = 3}, {.time = std::chrono::nanoseconds(0)}};
+  for (const PageLimits& limits : pages) {
+    detail::noteDataChanged();  // each way makes its own marks
+    EXPECT_EQ(foundInPages(search, limits), out)
+        << search << " in pages of " << limits.rows << " rows, " << limits.time.count() << " ns";
   }
   return out;
 }
@@ -325,6 +330,22 @@ TEST_F(TextTest, HostileSearchTextIsMatchedLiterally) {
   };
   for (const auto& [search, want] : more) EXPECT_EQ(found(search), want) << search;
   EXPECT_EQ(RawDb(dbPath()).count("SELECT COUNT(*) FROM shot_text"), static_cast<int64_t>(std::size(texts)));
+}
+
+// Pages whose time is up at once make the marks a share at a time: with
+// more lines and more (line, shot) pairs than one share holds, they still
+// find every shot.
+TEST_F(TextTest, MarksMadeAShareAtATimeFindEveryShot) {
+  std::vector<int64_t> all, open;
+  for (int i = 0; i < 1500; ++i) {
+    const int64_t id = shot(1000 + i, "Xyz");
+    save(id, {.Text = "Posten " + std::to_string(i) + (i % 3 == 0 ? " offen" : " bezahlt"), .Words = {}});
+    all.push_back(id);
+    if (i % 3 == 0) open.push_back(id);
+  }
+  EXPECT_EQ(found("posten"), all);
+  EXPECT_EQ(found("offen"), open);
+  EXPECT_EQ(found("n"), all);
 }
 
 // A search read in pages sees text stored between its pages, and the shots
