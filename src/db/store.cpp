@@ -117,7 +117,7 @@ Status searchQuery(const std::string& text, const ListVisitor& visit) {
       [&folded](sqlite::Statement& st) { st.bind(1, std::string_view(folded)); }, visit);
 }
 
-// A search asked shot by shot, for lists read a part at a time: the marks
+// A search asked shot by shot, for lists read a page at a time: the marks
 // of its text once, then each row's title, program and lines.
 class RowMatcher {
  public:
