@@ -79,6 +79,32 @@ Status ListEach(const std::string& search, const ListVisitor& visit);
 // The rows of the full list that come after the shot with this capture time
 // and id, in list order: what was stored since a list was read.
 Status ListEachAfter(int64_t capturedMs, int64_t id, const ListVisitor& visit);
+// Reading the list for a search a page at a time, newest first, so that a
+// text found in most shots shows its newest matches at once.
+// Where the reading stands: the last shot looked at; the next page starts
+// below it.
+struct ListCursor {
+  int64_t capturedMs = INT64_MAX;
+  int64_t id = INT64_MAX;
+  bool done = false;  // every shot was looked at
+  // The newest shot looked at, matching or not (INT64_MIN before any).
+  int64_t newestMs = INT64_MIN;
+  int64_t newestId = INT64_MIN;
+};
+// A page ends at whichever limit comes first.
+struct PageLimits {
+  size_t matches = SIZE_MAX;  // shots handed to the visitor
+  size_t rows = SIZE_MAX;     // shots looked at
+  std::chrono::nanoseconds time = std::chrono::nanoseconds::max();
+};
+// Hands the next matches of ListFiltered's list, newest first, to the
+// visitor and moves the cursor past the shots looked at. Pages read to the
+// end give the whole list.
+Status ListPage(const std::string& search, ListCursor& cursor, const PageLimits& limits, const ListVisitor& visit);
+// The matches of the search after the shot with this capture time and id, in
+// list order (what was stored since a list was read); the cursor's newest
+// is the last shot looked at.
+Result<ListCursor> ListMatchesAfter(const std::string& search, int64_t capturedMs, int64_t id, const ListVisitor& visit);
 // Fails with kind NoRows when no row has the id.
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id);
 // The 30 processes with the most shots after `since`, most first (equal

@@ -2,11 +2,13 @@
 // store and retention files of the db module.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/error.h"
@@ -89,10 +91,26 @@ Status deleteOrphanedSessions(sqlite::Connection& conn);
 Status initTextSchema(sqlite::Connection& conn);
 // Marks the lines of recognised text that contain `folded` (the search
 // form of a search text; fts: its index query, empty under three
-// characters) for kestrune_line_hit, and when they are few their shots for
-// kestrune_shot_hit. True when they are many: the list then asks each shot
-// (kBroadFilteredQuery), else the marked shots (kFilteredQuery).
-Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts);
+// characters) for kestrune_line_hit, and when their shots are few those for
+// kestrune_shot_hit. True when not all shots are marked: the list then asks
+// each shot (kBroadFilteredQuery), else the marked shots (kFilteredQuery).
+// The marks stay for the next call with the same text until
+// noteDataChanged. The first page of a search marks only what is quick:
+// lines not known are read as shotShowsText meets them; the next pages mark
+// the shots a share at a time.
+// The first page stops looking at index candidates at the deadline.
+enum class Marking { FirstPage, NextPage, AtOnce };
+Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts,
+                          Marking marking = Marking::AtOnce,
+                          std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+// Ends what markTextHits keeps for the next page of the same search: called
+// whenever shots or text are stored or deleted, or another file is opened.
+void noteDataChanged();
+// Whether a title or program name holds `folded` in its search form.
+bool textContains(std::string_view text, std::string_view folded);
+// Whether the shot shows a line with the text that markTextHits was last
+// called for; `broad` is what it returned.
+Result<bool> shotShowsText(sqlite::Connection& conn, int64_t shotId, std::string_view folded, bool broad);
 // The bytes the text tables hold, as their running total keeps them.
 Result<int64_t> textBytes(sqlite::Connection& conn);
 

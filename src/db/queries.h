@@ -47,6 +47,13 @@ inline constexpr auto kListAfterQueryText =
     join(kListSelect, " WHERE s.captured_at >= ?1 AND (s.captured_at > ?1 OR s.id > ?2)", " ORDER BY s.captured_at ASC");
 inline constexpr std::string_view kListAfterQuery = kListAfterQueryText.view();
 
+// The list newest first from before a shot on, for reading a search a page
+// at a time: ?1 its capture time, ?2 its id (the largest values for the
+// newest end). Shots of one time come in the reverse of the list's order.
+inline constexpr auto kListPageQueryText = join(kListSelect, " WHERE s.captured_at <= ?1 AND (s.captured_at < ?1 OR s.id < ?2)",
+                                                " ORDER BY s.captured_at DESC, s.id DESC");
+inline constexpr std::string_view kListPageQuery = kListPageQueryText.view();
+
 // The search: ?1 is the typed text in its search form (FoldForSearch). A
 // shot matches by its title, its program or a line of its text; user input
 // is only ever a bound value, never a pattern. kestrune_contains(text, ?1)

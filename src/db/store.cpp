@@ -117,6 +117,51 @@ Status searchQuery(const std::string& text, const ListVisitor& visit) {
       [&folded](sqlite::Statement& st) { st.bind(1, std::string_view(folded)); }, visit);
 }
 
+// A search asked shot by shot, for lists read a page at a time: the marks
+// of its text once, then each row's title, program and lines.
+class RowMatcher {
+ public:
+  // The first page of a search marks only what is quick to mark, until the deadline.
+  static Result<RowMatcher> make(sqlite::Connection& conn, const std::string& search, bool firstPage,
+                                 std::chrono::steady_clock::time_point deadline) {
+    RowMatcher m;
+    m.folded_ = FoldForSearch(search);
+    if (m.folded_.empty()) return m;
+    auto broad = detail::markTextHits(conn, m.folded_, detail::FtsQuery(m.folded_),
+                                      firstPage ? detail::Marking::FirstPage : detail::Marking::NextPage, deadline);
+    if (!broad) return fail(broad.error());
+    m.broad_ = *broad;
+    return m;
+  }
+  Result<bool> operator()(sqlite::Connection& conn, const Screenshot& s) const {
+    if (folded_.empty() || detail::textContains(s.WindowTitle, folded_) ||
+        detail::textContains(s.ProcessName, folded_)) {
+      return true;
+    }
+    return detail::shotShowsText(conn, s.ID, folded_, broad_);
+  }
+
+ private:
+  std::string folded_;
+  bool broad_ = false;
+};
+
+// Steps through a list query's rows, telling `take` of each whether it
+// matches, until the rows end (true) or `take` says stop (false).
+Result<bool> matchRows(sqlite::Connection& conn, sqlite::Statement& st, const RowMatcher& matches,
+                       const std::function<bool(const Screenshot&, bool)>& take) {
+  Screenshot rec;
+  for (;;) {
+    auto row = st.step();
+    if (!row) return fail(row.error());
+    if (!*row) return true;
+    if (auto s = readScreenshot(st, rec); !s) return fail(s.error());
+    auto hit = matches(conn, rec);
+    if (!hit) return fail(hit.error());
+    if (!take(rec, *hit)) return false;
+  }
+}
+
 // [SECTION] Running totals and schema set-up
 
 Result<Totals> readTotals(sqlite::Connection& conn) {
@@ -187,6 +232,7 @@ Result<sqlite::Connection> openFile(const std::string& path, std::chrono::millis
   if (auto s = conn->exec(kPragmas); !s) return fail(s.error());
   if (auto s = conn->exec(kBoundedPragmas); !s) return fail(s.error());
   if (const int rc = detail::registerSearchFunctions(conn->handle()); rc != SQLITE_OK) return fail(conn->error(rc));
+  detail::noteDataChanged();  // marks of a search belong to the file they were made in
   // The index and the totals are new in files written before them: building
   // them reads every row once, so that one-time wait is logged.
   const auto start = std::chrono::steady_clock::now();
@@ -306,6 +352,7 @@ ChangeRecord& changeRecord() {
   return r;
 }
 void noteChange(uint64_t inserted, uint64_t deleted) {
+  noteDataChanged();
   std::function<void()> hook;
   {
     ChangeRecord& r = changeRecord();
@@ -406,6 +453,7 @@ Result<int64_t> Insert(const NewScreenshot& shot) {
         .bindBlob(8, shot.Jpeg);
     if (auto s = st.run(); !s) return fail(s.error());
     id = locked->conn.lastInsertId();
+    detail::noteDataChanged();
   }
   detail::noteInserted(1);
   return id;
@@ -430,6 +478,65 @@ Status ListEachAfter(int64_t capturedMs, int64_t id, const ListVisitor& visit) {
   return listQuery(
       locked->conn, detail::kListAfterQuery, [&](sqlite::Statement& st) { st.bind(1, capturedMs).bind(2, id); },
       visit);
+}
+
+Status ListPage(const std::string& search, ListCursor& cursor, const PageLimits& limits, const ListVisitor& visit) {
+  if (cursor.done) return {};
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  const auto start = std::chrono::steady_clock::now();
+  sqlite::Connection& conn = locked->conn;
+  // Half the time at most for the marks, the rest for the rows.
+  const auto deadline = limits.time >= std::chrono::hours(1) ? std::chrono::steady_clock::time_point::max()
+                                                             : start + limits.time / 2;
+  auto matches =
+      RowMatcher::make(conn, search, cursor.newestMs == INT64_MIN && cursor.newestId == INT64_MIN, deadline);
+  if (!matches) return fail(matches.error());
+  auto lease = conn.cached(std::string(detail::kListPageQuery));
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  st.bind(1, cursor.capturedMs).bind(2, cursor.id);
+  size_t taken = 0, looked = 0;
+  ListCursor at = cursor;
+  auto ended = matchRows(conn, st, *matches, [&](const Screenshot& s, bool hit) {
+    at.capturedMs = ToUnixMs(s.CapturedAt);
+    at.id = s.ID;
+    if (at.newestMs == INT64_MIN && at.newestId == INT64_MIN) {
+      at.newestMs = at.capturedMs;
+      at.newestId = at.id;
+    }
+    ++looked;
+    if (hit) {
+      visit(s);
+      ++taken;
+    }
+    if (taken >= limits.matches || looked >= limits.rows) return false;
+    return std::chrono::steady_clock::now() - start < limits.time;
+  });
+  if (!ended) return fail(ended.error());
+  at.done = *ended;
+  cursor = at;
+  return {};
+}
+
+Result<ListCursor> ListMatchesAfter(const std::string& search, int64_t capturedMs, int64_t id, const ListVisitor& visit) {
+  auto locked = detail::acquire();
+  if (!locked) return fail(locked.error());
+  sqlite::Connection& conn = locked->conn;
+  auto matches = RowMatcher::make(conn, search, true, std::chrono::steady_clock::time_point::max());
+  if (!matches) return fail(matches.error());
+  auto st = conn.prepare(detail::kListAfterQuery);
+  if (!st) return fail(st.error());
+  st->bind(1, capturedMs).bind(2, id);
+  ListCursor at{.done = true};
+  auto ended = matchRows(conn, *st, *matches, [&](const Screenshot& s, bool hit) {
+    at.newestMs = ToUnixMs(s.CapturedAt);
+    at.newestId = s.ID;
+    if (hit) visit(s);
+    return true;
+  });
+  if (!ended) return fail(ended.error());
+  return at;
 }
 
 Result<std::vector<uint8_t>> LoadJPEG(int64_t id) {

@@ -9,6 +9,8 @@
 #include "db/text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <string_view>
@@ -326,8 +328,8 @@ std::string FtsQuery(std::string_view folded) {
 
 namespace {
 
-// Ids marked by the last search, read by kestrune_shot_hit and
-// kestrune_line_hit while its list is read (under the connection's lock).
+// Shots marked by the last search, read by kestrune_shot_hit while its list
+// is read (under the connection's lock).
 class Marks {
  public:
   void reset(int64_t maxId) { bits_.assign(static_cast<size_t>(std::max<int64_t>(maxId, 0) / 64 + 1), 0); }
@@ -343,22 +345,49 @@ class Marks {
   std::vector<uint64_t> bits_;
 };
 
+// What the last search knows of each line: whether it holds the text, or
+// not yet looked at (a line is then read when a shot that shows it is asked).
+class LineStates {
+ public:
+  enum State : uint8_t { kUnknown, kWithout, kWith };
+  void reset(int64_t maxId, State fill) { states_.assign(static_cast<size_t>(std::max<int64_t>(maxId, 0) + 1), fill); }
+  void set(int64_t id, State s) {
+    if (id >= 0 && static_cast<size_t>(id) < states_.size()) states_[static_cast<size_t>(id)] = s;
+  }
+  // Lines added after the states were made are not known.
+  State get(int64_t id) const {
+    return id >= 0 && static_cast<size_t>(id) < states_.size() ? static_cast<State>(states_[static_cast<size_t>(id)])
+                                                                : kUnknown;
+  }
+  bool test(int64_t id) const { return get(id) == kWith; }
+
+ private:
+  std::vector<uint8_t> states_;
+};
+
 Marks& shotMarks() {
   static Marks m;
   return m;
 }
-Marks& lineMarks() {
-  static Marks m;
+LineStates& lineMarks() {
+  static LineStates m;
   return m;
 }
 
+using Steady = std::chrono::steady_clock;
+
 // Index candidates are checked one by one up to this many; a text found in
-// more lines is looked for in all lines in a row, which costs the same.
-constexpr int64_t kMaxCandidates = 20000;
-// When at least one line in this many holds the text, each shot is asked
-// (its first lines mostly hold such a text); else the shots that show the
-// lines are marked.
-constexpr int64_t kBroadShare = 4;
+// more lines is looked for in all lines in a row, which costs about the same.
+constexpr int64_t kMaxCandidates = 5000;
+// Lines read in a row per call of a search read in pages.
+constexpr int64_t kLinesPerCall = 30000;
+// The shots of the matching lines are marked while they are at most this
+// many (line, shot) pairs, a share of them per call so that no page waits
+// for all; until then, or beyond, each shot is asked for its lines, which
+// for such a text mostly ends at its first or second line.
+constexpr int64_t kMaxPairs = 400000;
+constexpr int64_t kPairsPerCall = 100000;
+constexpr int64_t kFirstPagePairs = 20000;
 
 Result<int64_t> maxId(sqlite::Connection& conn, const std::string& sql) {
   auto lease = conn.cached(sql);
@@ -367,63 +396,168 @@ Result<int64_t> maxId(sqlite::Connection& conn, const std::string& sql) {
   return (*lease)->columnInt64(0);
 }
 
-}  // namespace
+// What the marks were last made for: the pages of one search mark once, as
+// long as no shot or text was stored or deleted meanwhile (ids can be taken
+// again after a deletion).
+struct MarkedFor {
+  std::string folded;
+  uint64_t version = 0;
+  bool valid = false;
+  bool whole = false;   // every line is known
+  int64_t readTo = 0;   // lines up to this id were read in a row
+  bool byShot = false;  // every shot that shows the text is marked
+  std::vector<int64_t> unmarked;  // lines whose shots are still to be marked
+  int64_t shotFrom = INT64_MIN;   // the last of them is marked up to this shot
+  int64_t pairs = 0;              // marked so far
+};
 
-Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts) {
-  auto maxLine = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM text_lines");
-  if (!maxLine) return fail(maxLine.error());
-  Marks& lines = lineMarks();
-  lines.reset(*maxLine);
-  std::vector<int64_t> found;
-  // Walks a statement's rows of (id, folded line), marking those that hold
-  // the text; false when it stopped at the row limit.
-  const auto walk = [&](sqlite::Statement& st, int64_t limit) -> Result<bool> {
-    for (int64_t n = 0;; ++n) {
-      if (n == limit) return false;
+MarkedFor& markedFor() {
+  static MarkedFor m;
+  return m;
+}
+
+std::atomic<uint64_t>& dataVersion() {
+  static std::atomic<uint64_t> v{0};
+  return v;
+}
+
+// Rows read between two looks at the clock while marking; as many are read
+// past the deadline, so that the marks go on on a slow disk too.
+constexpr int64_t kClockRows = 1024;
+
+// Marks the shots of up to `budget` more (line, shot) pairs, until the
+// deadline; all shots are marked when no line is left, unless the pairs grew
+// past kMaxPairs.
+Status markShots(sqlite::Connection& conn, MarkedFor& m, int64_t budget, Steady::time_point deadline) {
+  auto lease = conn.cached("SELECT shot_id FROM shot_lines WHERE line_id = ? AND shot_id > ?");
+  if (!lease) return fail(lease.error());
+  Marks& shots = shotMarks();
+  for (int64_t spent = 0; !m.unmarked.empty() && spent < budget;) {
+    sqlite::Statement& st = **lease;
+    st.reset();
+    st.bind(1, m.unmarked.back()).bind(2, m.shotFrom);
+    for (;;) {
+      // A line shown by many shots goes on where it stopped.
+      if (spent >= kClockRows && spent % kClockRows == 0 && Steady::now() > deadline) return {};
       auto row = st.step();
       if (!row) return fail(row.error());
-      if (!*row) return true;
-      if (st.columnText(1).find(folded) == std::string_view::npos) continue;
-      const int64_t id = st.columnInt64(0);
-      lines.set(id);
-      found.push_back(id);
+      if (!*row) break;
+      m.shotFrom = st.columnInt64(0);
+      shots.set(m.shotFrom);
+      ++spent;
+      if (++m.pairs > kMaxPairs) {
+        m.unmarked.clear();  // too many: each shot is asked
+        return {};
+      }
     }
-  };
+    m.unmarked.pop_back();
+    m.shotFrom = INT64_MIN;
+    if (m.unmarked.empty()) m.byShot = true;
+  }
+  return {};
+}
+
+// Reads up to `budget` more lines in a row (all with a negative budget),
+// until the deadline; the lines are known when the last one was read.
+Status readLines(sqlite::Connection& conn, MarkedFor& m, int64_t budget, Steady::time_point deadline) {
+  auto lease = conn.cached("SELECT id, folded FROM text_lines WHERE id > ? ORDER BY id");
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  st.bind(1, m.readTo);
+  LineStates& lines = lineMarks();
+  for (int64_t n = 0; n != budget; ++n) {
+    if (n >= kClockRows && n % kClockRows == 0 && Steady::now() > deadline) return {};
+    auto row = st.step();
+    if (!row) return fail(row.error());
+    if (!*row) {
+      m.whole = true;
+      if (m.unmarked.empty()) m.byShot = true;
+      return {};
+    }
+    m.readTo = st.columnInt64(0);
+    const bool with = st.columnText(1).find(m.folded) != std::string_view::npos;
+    lines.set(m.readTo, with ? LineStates::kWith : LineStates::kWithout);
+    if (with) m.unmarked.push_back(m.readTo);
+  }
+  return {};
+}
+
+// Starts the marks for a text: the index candidates tell the lines that hold
+// it when they are few; else the lines are read in a row, a share per call,
+// and until then each line is read when a shot that shows it is asked.
+Status startMarks(sqlite::Connection& conn, MarkedFor& m, std::string_view fts, Steady::time_point deadline) {
+  auto maxLine = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM text_lines");
+  if (!maxLine) return fail(maxLine.error());
+  auto maxShot = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM screenshots");
+  if (!maxShot) return fail(maxShot.error());
+  shotMarks().reset(*maxShot);
+  LineStates& lines = lineMarks();
+  std::vector<int64_t> found, without;
   bool complete = false;
   if (!fts.empty()) {
     auto lease = conn.cached("SELECT rowid, folded FROM text_fts WHERE text_fts MATCH ?");
     if (!lease) return fail(lease.error());
-    (*lease)->bind(1, fts);
-    auto done = walk(**lease, kMaxCandidates);
-    if (!done) return fail(done.error());
-    complete = *done;
-  }
-  if (!complete) {
-    lines.reset(*maxLine);
-    found.clear();
-    auto lease = conn.cached("SELECT id, folded FROM text_lines");
-    if (!lease) return fail(lease.error());
-    if (auto done = walk(**lease, -1); !done) return fail(done.error());
-  }
-  if (static_cast<int64_t>(found.size()) * kBroadShare > *maxLine) return true;
-  auto maxShot = maxId(conn, "SELECT COALESCE(MAX(id), 0) FROM screenshots");
-  if (!maxShot) return fail(maxShot.error());
-  Marks& shots = shotMarks();
-  shots.reset(*maxShot);
-  auto lease = conn.cached("SELECT shot_id FROM shot_lines WHERE line_id = ?");
-  if (!lease) return fail(lease.error());
-  for (const int64_t id : found) {
     sqlite::Statement& st = **lease;
-    st.reset();
-    st.bind(1, id);
-    for (;;) {
+    st.bind(1, fts);
+    for (int64_t n = 0; n < kMaxCandidates; ++n) {
+      // A cold file: the candidates wait for the next page.
+      if (n % 32 == 31 && Steady::now() > deadline) break;
       auto row = st.step();
       if (!row) return fail(row.error());
-      if (!*row) break;
-      shots.set(st.columnInt64(0));
+      if (!*row) {
+        complete = true;
+        break;
+      }
+      const bool with = st.columnText(1).find(m.folded) != std::string_view::npos;
+      (with ? found : without).push_back(st.columnInt64(0));
     }
   }
-  return false;
+  if (complete) {
+    lines.reset(*maxLine, LineStates::kWithout);
+    for (const int64_t id : found) lines.set(id, LineStates::kWith);
+    m.whole = true;
+    m.unmarked = std::move(found);
+    if (m.unmarked.empty()) m.byShot = true;
+    return {};
+  }
+  // What the candidates told stays known; every other line is read when asked for.
+  lines.reset(*maxLine, LineStates::kUnknown);
+  for (const int64_t id : found) lines.set(id, LineStates::kWith);
+  for (const int64_t id : without) lines.set(id, LineStates::kWithout);
+  return {};
+}
+
+}  // namespace
+
+void noteDataChanged() { dataVersion().fetch_add(1); }
+
+Result<bool> markTextHits(sqlite::Connection& conn, std::string_view folded, std::string_view fts, Marking marking,
+                          Steady::time_point deadline) {
+  MarkedFor& m = markedFor();
+  const uint64_t version = dataVersion().load();
+  Status s;
+  const bool atOnce = marking == Marking::AtOnce;
+  if (atOnce) deadline = Steady::time_point::max();
+  if (!(m.valid && m.version == version && m.folded == folded)) {
+    MarkedFor fresh;
+    fresh.folded = std::string(folded);
+    fresh.version = version;
+    m = std::move(fresh);
+    s = startMarks(conn, m, fts, deadline);
+    m.valid = bool(s);
+  }
+  // The first page only reads what the shots it shows need.
+  if (s && !m.whole && marking != Marking::FirstPage) s = readLines(conn, m, atOnce ? -1 : kLinesPerCall, deadline);
+  // The shots of the lines a share at a time, while marking them pays.
+  if (s && m.whole && !m.byShot && !m.unmarked.empty()) {
+    s = markShots(conn, m, atOnce ? kMaxPairs : marking == Marking::FirstPage ? kFirstPagePairs : kPairsPerCall,
+                  deadline);
+  }
+  if (!s) {
+    m.valid = false;
+    return fail(s.error());
+  }
+  return !m.byShot;
 }
 
 namespace {
@@ -451,12 +585,42 @@ void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, foldedContains(text(argv[0]), text(argv[1])) ? 1 : 0);
 }
 
-template <Marks& (*marks)()>
+template <auto marks>
 void markedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, marks().test(sqlite3_value_int64(argv[0])) ? 1 : 0);
 }
 
 }  // namespace
+
+bool textContains(std::string_view text, std::string_view folded) { return foldedContains(text, folded); }
+
+Result<bool> shotShowsText(sqlite::Connection& conn, int64_t shotId, std::string_view folded, bool broad) {
+  // Marked shots show the text, also while not all are marked yet.
+  if (shotMarks().test(shotId) || !broad) return shotMarks().test(shotId);
+  LineStates& lines = lineMarks();
+  auto lease = conn.cached("SELECT line_id FROM shot_lines WHERE shot_id = ?");
+  if (!lease) return fail(lease.error());
+  sqlite::Statement& st = **lease;
+  st.bind(1, shotId);
+  for (;;) {
+    auto row = st.step();
+    if (!row) return fail(row.error());
+    if (!*row) return false;
+    const int64_t line = st.columnInt64(0);
+    LineStates::State state = lines.get(line);
+    if (state == LineStates::kUnknown) {
+      auto text = conn.cached("SELECT folded FROM text_lines WHERE id = ?");
+      if (!text) return fail(text.error());
+      (*text)->bind(1, line);
+      auto found = (*text)->step();
+      if (!found) return fail(found.error());
+      state = *found && (*text)->columnText(0).find(folded) != std::string_view::npos ? LineStates::kWith
+                                                                                      : LineStates::kWithout;
+      lines.set(line, state);
+    }
+    if (state == LineStates::kWith) return true;
+  }
+}
 
 int registerSearchFunctions(sqlite3* db) {
   int rc = sqlite3_create_function_v2(db, "kestrune_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
@@ -507,6 +671,7 @@ Status SaveText(int64_t shotId, const ShotText& text) {
       .bindBlob(3, words)
       .bind(4, static_cast<int64_t>(ids->size() + words.size()));
   if (auto s = (*lease)->run(); !s) return s;
+  detail::noteDataChanged();
   return tx->commit();
 }
 
@@ -558,6 +723,7 @@ Status DeleteAllText() {
   if (auto s = conn.exec(kTextSchema); !s) return s;
   if (auto s = detail::restoreQuarterTextTriggers(conn); !s) return s;
   if (auto s = conn.exec("INSERT OR IGNORE INTO text_pending (shot_id) SELECT id FROM screenshots"); !s) return s;
+  detail::noteDataChanged();
   if (auto s = tx->commit(); !s) return s;
   return detail::truncateLog(conn);
 }

@@ -381,7 +381,7 @@ void followDatabase(mainWindowState& st) {
 // How long the loop may sleep: until the next playback step, a little for
 // a running ripple, new shots the views wait to take in, or until an event.
 double waitSeconds(const mainWindowState& st, const DrawFrame& f) {
-  if (f.animating) return 1.0 / 60;
+  if (f.animating || st.gallery.more) return 1.0 / 60;
   if (f.wakeAt) {
     const auto left = *f.wakeAt - SteadyClock::now();
     return std::max(0.0, std::chrono::duration<double>(left).count()) + 0.001;
@@ -556,6 +556,9 @@ void runMainWindow(View view) {
       wanted = true;
     }
     if (!wanted) continue;
+    // A search still being read takes its next page between frames, not
+    // before the frame that answers a key or click.
+    if (!lp.inputSeen) readMore(st->gallery, st->gallery.paging.page);
     // The toolkit needs a few frames after input for hover and popups.
     if (lp.inputSeen) {
       extraFrames = 2;

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -181,6 +182,7 @@ void expectListIndexServesTheQueries(RawDb& raw) {
       {"List", detail::kListQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
       {"ListFiltered", detail::kFilteredQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
       {"ListEachAfter", detail::kListAfterQuery, "SEARCH s USING COVERING INDEX idx_ss_list (captured_at>?)"},
+      {"ListPage", detail::kListPageQuery, "SEARCH s USING COVERING INDEX idx_ss_list (captured_at<?)"},
       {"ListFiltered, broad", detail::kBroadFilteredQuery, "SCAN s USING COVERING INDEX idx_ss_list"},
       {"ListFiltered, broad: a shot's lines", detail::kBroadFilteredQuery, "USING COVERING INDEX idx_shot_lines_shot (shot_id=?)"},
       {"ProcessStats", detail::kProcessStatsQuery, "SEARCH screenshots USING COVERING INDEX idx_ss_list (captured_at>?)"},
@@ -211,6 +213,18 @@ TEST_F(DbTest, ListsAndProcessStatsReadOnlyTheCoveringIndex) {
       for (int k = 1; k <= 4; ++k) want.push_back(tick * 4 + k);
     }
     EXPECT_EQ(ids(*all), want) << search;
+    // Read newest first in pages that end inside a tick: the same shots, none twice.
+    for (const PageLimits limits : {PageLimits{.rows = 1}, PageLimits{.rows = 3}, PageLimits{.matches = 2}}) {
+      std::vector<int64_t> paged;
+      ListCursor cursor;
+      for (int page = 0; !cursor.done && page < 100; ++page) {
+        ASSERT_TRUE(ListPage(search, cursor, limits, [&](const Screenshot& s) { paged.push_back(s.ID); }));
+      }
+      EXPECT_TRUE(cursor.done);
+      EXPECT_EQ(cursor.newestId, 4) << "the newest shot: the last of the newest tick";
+      std::reverse(paged.begin(), paged.end());
+      EXPECT_EQ(paged, want) << search << " in pages of " << limits.rows << " rows, " << limits.matches << " shots";
+    }
   }
   // The end of the list after a shot inside a tick: the rest of that tick, then the later ticks.
   std::vector<int64_t> after;

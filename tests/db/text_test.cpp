@@ -1,8 +1,10 @@
 #include "db/text.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "db/dbtest.h"
+#include "db/handle.h"
 #include "db/queries.h"
 #include "db/retention.h"
 
@@ -186,10 +188,32 @@ TEST_F(TextTest, DeleteAllTextForgetsEveryTextAndQueuesEveryShot) {
   EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
 }
 
+// The list read newest first in pages, turned into list order.
+std::vector<int64_t> foundInPages(const std::string& search, const PageLimits& limits) {
+  std::vector<int64_t> out;
+  ListCursor cursor;
+  for (int page = 0; !cursor.done && page < 10000; ++page) {
+    auto s = ListPage(search, cursor, limits, [&out](const Screenshot& row) { out.push_back(row.ID); });
+    EXPECT_TRUE(s) << search << ": " << s.error().text();
+    if (!s) break;
+  }
+  EXPECT_TRUE(cursor.done) << search;
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// The shots a search finds; read in pages they are the same, also when each
+// page's time is up at once (a shot per page, the marks made in shares).
 std::vector<int64_t> found(const std::string& search) {
   std::vector<int64_t> out;
   auto s = ListEach(search, [&out](const Screenshot& row) { out.push_back(row.ID); });
   EXPECT_TRUE(s) << search << ": " << s.error().text();
+  const PageLimits pages[] = {{.rows = 1}, {.matches = 1}, {.matches = 2, .rows = 3}, {.time = std::chrono::nanoseconds(0)}};
+  for (const PageLimits& limits : pages) {
+    detail::noteDataChanged();  // each way makes its own marks
+    EXPECT_EQ(foundInPages(search, limits), out)
+        << search << " in pages of " << limits.rows << " rows, " << limits.time.count() << " ns";
+  }
   return out;
 }
 
@@ -306,6 +330,55 @@ TEST_F(TextTest, HostileSearchTextIsMatchedLiterally) {
   };
   for (const auto& [search, want] : more) EXPECT_EQ(found(search), want) << search;
   EXPECT_EQ(RawDb(dbPath()).count("SELECT COUNT(*) FROM shot_text"), static_cast<int64_t>(std::size(texts)));
+}
+
+// Pages whose time is up at once make the marks a share at a time: with
+// more lines and more (line, shot) pairs than one share holds, they still
+// find every shot.
+TEST_F(TextTest, MarksMadeAShareAtATimeFindEveryShot) {
+  std::vector<int64_t> all, open;
+  for (int i = 0; i < 1500; ++i) {
+    const int64_t id = shot(1000 + i, "Xyz");
+    save(id, {.Text = "Posten " + std::to_string(i) + (i % 3 == 0 ? " offen" : " bezahlt"), .Words = {}});
+    all.push_back(id);
+    if (i % 3 == 0) open.push_back(id);
+  }
+  EXPECT_EQ(found("posten"), all);
+  EXPECT_EQ(found("offen"), open);
+  EXPECT_EQ(found("n"), all);
+}
+
+// A search read in pages sees text stored between its pages, and the shots
+// stored after it was read come with their matches from where it ended.
+TEST_F(TextTest, PagesSeeTextStoredBetweenThemAndNewShotsFollow) {
+  shot(1000);
+  const int64_t b = shot(2000);
+  shot(3000);
+  const int64_t d = shot(4000);
+  save(d, {.Text = "Zeile mit Quittung", .Words = {}});
+  std::vector<int64_t> got;
+  const auto take = [&got](const Screenshot& s) { got.push_back(s.ID); };
+  ListCursor cursor;
+  ASSERT_TRUE(ListPage("quittung", cursor, {.rows = 1}, take));
+  EXPECT_EQ(got, std::vector<int64_t>{d});
+  EXPECT_EQ(cursor.newestId, d);
+  save(b, {.Text = "Quittung", .Words = {}});  // recognised meanwhile
+  while (!cursor.done) ASSERT_TRUE(ListPage("quittung", cursor, {.rows = 1}, take));
+  EXPECT_EQ(got, (std::vector<int64_t>{d, b}));
+  EXPECT_EQ(cursor.newestId, d) << "the newest stays the first page's";
+
+  const int64_t e = shot(5000, "Quittung.pdf"), f = shot(6000);
+  got.clear();
+  auto end = ListMatchesAfter("quittung", 2000, b, take);
+  ASSERT_TRUE(end) << end.error().text();
+  EXPECT_EQ(got, (std::vector<int64_t>{d, e}));
+  EXPECT_EQ(end->newestId, f);
+  EXPECT_EQ(end->newestMs, 6000);
+  got.clear();
+  end = ListMatchesAfter("quittung", 6000, f, take);
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(end->newestMs, INT64_MIN) << "nothing after the end";
 }
 
 // The running total of the text against a recount.

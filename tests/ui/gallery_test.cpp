@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "db/retention.h"
@@ -481,6 +482,145 @@ TEST_F(GalleryDb, FollowsNewAndDeletedShots) {
   EXPECT_EQ(older.entries.title(0), "Bericht final - Word");
   EXPECT_EQ(older.loadErr, "");
   EXPECT_EQ(older.calDayIdx.count(DayFromCivil(2026, 3, 2)), 0u) << "the day leaves the calendar";
+}
+
+std::vector<std::string> titlesOf(const ShotList& l) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < l.size(); ++i) out.emplace_back(l.title(i));
+  return out;
+}
+
+// The list equals the one read at once for its search, with its day index.
+void expectWholeList(const galleryState& g) {
+  auto whole = LoadShots(g.lastQuery);
+  ASSERT_TRUE(whole);
+  EXPECT_FALSE(g.more);
+  EXPECT_EQ(titlesOf(g.entries), titlesOf(*whole));
+  for (size_t i = 0; i < whole->size() && i < g.entries.size(); ++i) EXPECT_EQ(g.entries.id(i), whole->id(i)) << i;
+  EXPECT_EQ(g.calDayIdx, buildDayIndex(*whole));
+}
+
+// A search shows its newest matches at once and reads the older ones a page
+// at a time; the shown shot stays while they come in before it.
+TEST_F(GalleryDb, SearchShowsItsNewestMatchesFirstAndReadsTheRestInPages) {
+  galleryState g = newGalleryState();
+  g.paging.rows = 1;  // each page looks at one shot
+  g.searchText = "Word";
+  applySearch(g);
+  EXPECT_TRUE(g.entries.empty()) << "the newest shot does not match";
+  ASSERT_TRUE(g.more);
+  EXPECT_EQ(infoLine(g), "Suche laeuft ...");
+  ASSERT_TRUE(readMore(g, g.paging.page));
+  ASSERT_EQ(titlesOf(g.entries), std::vector<std::string>{"Bericht final - Word"});
+  EXPECT_EQ(g.idx, 0);
+  EXPECT_EQ(g.loaded, g.entries.id(0)) << "the first match is shown";
+  EXPECT_TRUE(infoLine(g).starts_with("[? / 1+]   2026-03-03")) << infoLine(g);
+  while (readMore(g, g.paging.page)) {
+  }
+  expectWholeList(g);
+  EXPECT_EQ(g.idx, 1) << "the shown shot stays";
+  EXPECT_EQ(g.dayEntries, std::vector<int64_t>{1});
+  EXPECT_TRUE(infoLine(g).starts_with("[2 / 2]   2026-03-03")) << infoLine(g);
+  EXPECT_FALSE(readMore(g, g.paging.page)) << "nothing more to read";
+
+  // Not at the newest, the position is kept in the whole list: read at once.
+  g.searchText = "";
+  applySearch(g);
+  selectShot(g, 0);
+  g.searchText = "Mail";
+  applySearch(g);
+  EXPECT_FALSE(g.more);
+  EXPECT_EQ(g.idx, 0);
+  expectWholeList(g);
+}
+
+// A step beyond the matches read so far reads the rest first.
+TEST_F(GalleryDb, StepsBeyondTheMatchesReadSoFarReadTheRest) {
+  struct Case {
+    const char* name;
+    const char* search;
+    std::function<void(galleryState&)> step;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"<", "Word", [](galleryState& g) { stepBy(g, -1); }, "Bericht.docx - Word"},
+      {"> wraps to the oldest", "Word", [](galleryState& g) { stepBy(g, 1); }, "Bericht.docx - Word"},
+      {"playback wraps to the oldest", "Word",
+       [](galleryState& g) {
+         togglePlay(g, SteadyTime());
+         playbackStep(g, SteadyTime() + 1s);
+       },
+       "Bericht.docx - Word"},
+      {"the first of the day", "Mail", [](galleryState& g) { firstOfDay(g); }, "Posteingang - Mail"},
+      {"a day in the calendar", "Mail", [](galleryState& g) { calDayClick(g, 2); }, "Posteingang - Mail"},
+  };
+  for (const Case& c : cases) {
+    galleryState g = newGalleryState();
+    g.calYear = 2026;
+    g.calMonth = 3;
+    g.paging.rows = 3;  // the three newest shots: one match of each search
+    g.searchText = c.search;
+    applySearch(g);
+    ASSERT_TRUE(g.more) << c.name;
+    ASSERT_EQ(g.entries.size(), 1u) << c.name;
+    c.step(g);
+    expectWholeList(g);
+    ASSERT_TRUE(g.idx >= 0 && g.idx < static_cast<int64_t>(g.entries.size())) << c.name;
+    EXPECT_EQ(g.entries.title(static_cast<size_t>(g.idx)), c.shown) << c.name;
+  }
+}
+
+// Shots stored while a search is shown come in when they match, also while
+// its older matches are still being read; a shot whose text was recognised
+// after it came in is taken in with the next shot; a shot of an earlier
+// time or a deletion reads the list again.
+TEST_F(GalleryDb, ShotsStoredOrDeletedWhileASearchIsShown) {
+  const auto store = [&](TimePoint at, const char* title) {
+    auto id = db::Insert({.SessionID = 1, .CapturedAt = at, .WindowTitle = title, .ProcessName = "x", .Width = 32,
+                          .Height = 16, .Jpeg = testing::solidJpeg(32, 16, 1)});
+    EXPECT_TRUE(id);
+    return id.value_or(0);
+  };
+  const Nanos interval = 2s;
+  SteadyTime now = SteadyTime() + 1h;
+  galleryState g = newGalleryState();
+  g.paging.rows = 2;
+  g.searchText = "Word";
+  applySearch(g);
+  ASSERT_TRUE(g.more);
+  store(t_ + 48h, "Neu - Word");
+  const int64_t later = store(t_ + 48h + 1s, "Anderes");
+  ASSERT_TRUE(followChanges(g, now, interval));
+  EXPECT_EQ(titlesOf(g.entries), (std::vector<std::string>{"Bericht final - Word", "Neu - Word"}));
+  EXPECT_EQ(g.idx, 1) << "the newest was shown: the newest is shown";
+  EXPECT_TRUE(g.more) << "the older matches are still to come";
+  readAll(g);
+  expectWholeList(g);
+  EXPECT_EQ(g.idx, 2);
+  EXPECT_EQ(g.seen, db::Changes());
+
+  ASSERT_TRUE(db::SaveText(later, {.Text = "im Word-Dokument", .Words = {}}));
+  store(t_ + 48h + 2s, "Noch eins");
+  ASSERT_TRUE(followChanges(g, now += interval, interval));
+  EXPECT_EQ(g.entries.title(g.entries.size() - 1), "Anderes") << "found by its text";
+  expectWholeList(g);
+  EXPECT_EQ(g.idx, 3);
+
+  stepBy(g, -2);  // Bericht final - Word
+  store(t_ + 30min, "Frueh - Word");
+  ASSERT_TRUE(followChanges(g, now += interval, interval));
+  EXPECT_EQ(g.entries.title(static_cast<size_t>(g.idx)), "Bericht final - Word") << "the shown shot stays";
+  readAll(g);
+  expectWholeList(g);
+  EXPECT_EQ(g.entries.title(static_cast<size_t>(g.idx)), "Bericht final - Word");
+
+  ASSERT_EQ(*db::DeleteRange(ToUnixMs(t_ + 24h), ToUnixMs(t_ + 24h)), 1);
+  ASSERT_TRUE(followChanges(g, now, interval));
+  EXPECT_EQ(g.entries.title(static_cast<size_t>(g.idx)), "Neu - Word") << "its neighbour takes its place";
+  readAll(g);
+  expectWholeList(g);
+  EXPECT_EQ(g.entries.title(static_cast<size_t>(g.idx)), "Neu - Word");
+  EXPECT_EQ(g.loadErr, "");
 }
 
 TEST_F(GalleryDb, AShotDeletedMeanwhileSaysSoInGerman) {

@@ -26,6 +26,24 @@ namespace kestrune::ui {
 
 // [SECTION] The list and the current shot
 
+namespace {
+
+bool inRange(const galleryState& g) { return g.idx >= 0 && g.idx < static_cast<int64_t>(g.entries.size()); }
+
+// A list read whole: nothing more to come, and new shots are those after its last.
+void noteWholeList(galleryState& g) {
+  g.more.reset();
+  if (g.entries.empty()) {
+    g.endMs = g.endId = INT64_MIN;
+  } else {
+    const auto& last = g.entries[g.entries.size() - 1];
+    g.endMs = last.capturedMs;
+    g.endId = last.id;
+  }
+}
+
+}  // namespace
+
 galleryState newGalleryState() {
   galleryState g;
   const LocalTime now = ToLocal(NowMs());
@@ -36,6 +54,7 @@ galleryState newGalleryState() {
   if (auto list = LoadShots(""); list) {
     g.entries = std::move(*list);
     g.calDayIdx = buildDayIndex(g.entries);
+    noteWholeList(g);
   }
   if (!g.entries.empty()) g.idx = static_cast<int64_t>(g.entries.size()) - 1;
   updateDayEntries(g);
@@ -47,12 +66,6 @@ std::map<DayNumber, int64_t> buildDayIndex(const ShotList& list) {
   for (size_t i = 0; i < list.size(); ++i) index.try_emplace(list.day(i), static_cast<int64_t>(i));
   return index;
 }
-
-namespace {
-
-bool inRange(const galleryState& g) { return g.idx >= 0 && g.idx < static_cast<int64_t>(g.entries.size()); }
-
-}  // namespace
 
 void updateDayEntries(galleryState& g) {
   g.dayEntries.clear();
@@ -148,6 +161,77 @@ void replaceList(galleryState& g, ShotList list) {
 
 namespace {
 
+bool atNewest(const galleryState& g) {
+  return !g.entries.empty() && g.idx == static_cast<int64_t>(g.entries.size()) - 1;
+}
+
+struct FirstRead {
+  ShotList list;
+  std::optional<db::ListCursor> more;
+  int64_t endMs = INT64_MIN, endId = INT64_MIN;
+};
+
+// One page of a search, newest first, turned into list order.
+Result<ShotList> readPage(const std::string& query, db::ListCursor& cursor, const db::PageLimits& limits) {
+  ShotList page;
+  auto s = db::ListPage(query, cursor, limits, [&page](const db::Screenshot& row) { page.add(row); });
+  if (!s) return fail(s.error());
+  page.reverse();
+  return page;
+}
+
+// The list for a query: the whole list without one, else the first page of
+// the search and where it goes on.
+Result<FirstRead> readFirst(const galleryState& g, const std::string& query) {
+  FirstRead out;
+  if (query.empty()) {
+    auto list = LoadShots("");
+    if (!list) return fail(list.error());
+    out.list = std::move(*list);
+    if (!out.list.empty()) {
+      const auto& last = out.list[out.list.size() - 1];
+      out.endMs = last.capturedMs;
+      out.endId = last.id;
+    }
+    return out;
+  }
+  db::ListCursor cursor;
+  auto page = readPage(query, cursor, {.rows = g.paging.rows, .time = g.paging.first});
+  if (!page) return fail(page.error());
+  out.list = std::move(*page);
+  out.endMs = cursor.newestMs;
+  out.endId = cursor.newestId;
+  if (!cursor.done) out.more = cursor;
+  return out;
+}
+
+void takeFirst(galleryState& g, FirstRead read) {
+  replaceList(g, std::move(read.list));
+  g.more = read.more;
+  g.endMs = read.endMs;
+  g.endId = read.endId;
+}
+
+// The older shots of a page go before the list: the indices move by the
+// page's length and the shown shot stays; a search that had found nothing
+// yet shows its newest match.
+void prependOlder(galleryState& g, ShotList older) {
+  const auto k = static_cast<int64_t>(older.size());
+  if (k == 0) return;
+  const bool shown = inRange(g);
+  std::map<DayNumber, int64_t> days = buildDayIndex(older);
+  for (const auto& [day, i] : g.calDayIdx) days.try_emplace(day, i + k);
+  older.append(g.entries);
+  g.entries = std::move(older);
+  g.calDayIdx = std::move(days);
+  if (shown) {
+    g.idx += k;
+    updateDayEntries(g);
+  } else {
+    selectShot(g, static_cast<int64_t>(g.entries.size()) - 1);
+  }
+}
+
 // Takes the shots stored since the kept full list was read into it, when
 // nothing was deleted meanwhile and they all come after its end (as shots
 // do unless the clock went back): reading only them, not the whole list
@@ -169,9 +253,32 @@ bool catchUpFullList(galleryState& g, const db::ChangeCounts& now) {
 
 }  // namespace
 
+bool readMore(galleryState& g, Nanos budget) {
+  if (!g.more) return false;
+  db::ListCursor cursor = *g.more;
+  auto page = readPage(g.lastQuery, cursor, {.rows = g.paging.rows, .time = budget});
+  if (!page) {
+    // Shown as it is: "Aktualisieren" or the next keystroke reads again.
+    g.more.reset();
+    return false;
+  }
+  g.more = cursor.done ? std::nullopt : std::optional(cursor);
+  prependOlder(g, std::move(*page));
+  return true;
+}
+
+void readAll(galleryState& g) {
+  while (readMore(g, Nanos::max())) {
+  }
+}
+
 void applySearch(galleryState& g) {
   if (g.searchText == g.lastQuery) return;
   const bool wasFull = g.lastQuery.empty();
+  // Where nothing or the newest was shown the newest match is shown, so the
+  // newest matches are enough; another position needs the whole list.
+  const bool newestWanted = g.entries.empty() || atNewest(g);
+  const int64_t position = g.idx;
   g.lastQuery = g.searchText;
   if (g.lastQuery.empty() && g.fullList && (db::Changes() == g.fullSeen || catchUpFullList(g, db::Changes()))) {
     // Back to the full list as it was, with what was stored since.
@@ -179,10 +286,11 @@ void applySearch(galleryState& g) {
     g.calDayIdx = std::move(g.fullDayIdx);
     g.seen = g.fullSeen;
     g.fullList.reset();
+    noteWholeList(g);
   } else {
     const db::ChangeCounts seen = db::Changes();
-    auto list = LoadShots(g.lastQuery);
-    if (!list) return;
+    auto read = readFirst(g, g.lastQuery);
+    if (!read) return;
     if (wasFull) {
       g.fullList = std::move(g.entries);
       g.fullDayIdx = std::move(g.calDayIdx);
@@ -190,7 +298,13 @@ void applySearch(galleryState& g) {
     }
     if (g.lastQuery.empty()) g.fullList.reset();
     g.seen = seen;
-    replaceList(g, std::move(*list));
+    takeFirst(g, std::move(*read));
+    if (g.more && newestWanted) {
+      g.idx = static_cast<int64_t>(g.entries.size()) - 1;
+    } else if (g.more) {
+      readAll(g);
+      g.idx = position;
+    }
   }
   const auto n = static_cast<int64_t>(g.entries.size());
   if (g.idx >= n) g.idx = n - 1;
@@ -201,39 +315,85 @@ void applySearch(galleryState& g) {
 
 namespace {
 
+std::pair<int64_t, int64_t> keyOf(const ShotList& l, size_t i) { return {l[i].capturedMs, l[i].id}; }
+
+// The index of the first shot at or after the key (capture time, id), or
+// with `after` the first one after it.
+int64_t lowerBound(const ShotList& l, std::pair<int64_t, int64_t> key, bool after = false) {
+  int64_t lo = 0, hi = static_cast<int64_t>(l.size());
+  while (lo < hi) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    const auto k = keyOf(l, static_cast<size_t>(mid));
+    if (k < key || (after && k == key)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// Selects the shot with the key, or its next neighbour when it is gone; the
+// newest when `newest`.
+void selectKey(galleryState& g, std::pair<int64_t, int64_t> key, bool newest) {
+  const auto n = static_cast<int64_t>(g.entries.size());
+  g.idx = newest ? std::max<int64_t>(n - 1, 0) : std::min(lowerBound(g.entries, key), std::max<int64_t>(n - 1, 0));
+  loadCurrent(g);
+  updateDayEntries(g);
+}
+
 // Reads the list again and keeps the shown shot: by its place in the order
 // of capture (its neighbour when it was deleted), or the newest when the
 // newest was shown.
 void reloadKeeping(galleryState& g) {
-  const auto before = static_cast<int64_t>(g.entries.size());
-  const bool atNewest = before == 0 || g.idx >= before - 1;
+  const bool newest = g.entries.empty() || atNewest(g);
   std::pair<int64_t, int64_t> shown{0, 0};
-  if (inRange(g)) {
-    const auto& s = g.entries[static_cast<size_t>(g.idx)];
-    shown = {s.capturedMs, s.id};
-  }
+  if (inRange(g)) shown = keyOf(g.entries, static_cast<size_t>(g.idx));
   g.seen = db::Changes();
-  auto list = LoadShots(g.lastQuery);
-  if (!list) return;
-  replaceList(g, std::move(*list));
-  const auto n = static_cast<int64_t>(g.entries.size());
-  if (atNewest) {
-    g.idx = std::max<int64_t>(n - 1, 0);
-  } else {
-    int64_t lo = 0, hi = n;
-    while (lo < hi) {
-      const int64_t mid = lo + (hi - lo) / 2;
-      const auto& s = g.entries[static_cast<size_t>(mid)];
-      if (std::pair{s.capturedMs, s.id} < shown) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    g.idx = std::min(lo, std::max<int64_t>(n - 1, 0));
+  auto read = readFirst(g, g.lastQuery);
+  if (!read) return;
+  takeFirst(g, std::move(*read));
+  // An older shot stays shown: the pages up to it are read.
+  while (!newest && g.more && (g.entries.empty() || keyOf(g.entries, 0) > shown)) {
+    if (!readMore(g, Nanos::max())) break;
   }
-  loadCurrent(g);
-  updateDayEntries(g);
+  selectKey(g, shown, newest);
+}
+
+// Takes in the shots stored since the list was read, when nothing was
+// deleted and they all come after the newest shot it looked at: reading
+// only them. A search reads the last minutes before them again, as their
+// text may have been recognised since. False when it cannot.
+bool takeInNew(galleryState& g, const db::ChangeCounts& now) {
+  if (now.deleted != g.seen.deleted || now.inserted < g.seen.inserted) return false;
+  uint64_t after = 0;
+  if (!db::ListEachAfter(g.endMs, g.endId, [&after](const db::Screenshot&) { ++after; })) return false;
+  // A shot stored with an earlier time than the list's end is not among them.
+  if (after != now.inserted - g.seen.inserted) return false;
+  std::pair<int64_t, int64_t> from{g.endMs, g.endId};
+  if (!g.lastQuery.empty() && g.endMs != INT64_MIN) {
+    from = std::min(from, std::pair<int64_t, int64_t>{g.endMs - kTextLag.count(), INT64_MIN});
+  }
+  // Not into what the pages still to come will read.
+  if (g.more) from = std::max(from, std::pair<int64_t, int64_t>{g.more->capturedMs, g.more->id});
+  ShotList fresh;
+  auto end = db::ListMatchesAfter(g.lastQuery, from.first, from.second,
+                                  [&fresh](const db::Screenshot& s) { fresh.add(s); });
+  if (!end) return false;
+  const bool newest = g.entries.empty() || atNewest(g);
+  std::pair<int64_t, int64_t> shown{0, 0};
+  if (inRange(g)) shown = keyOf(g.entries, static_cast<size_t>(g.idx));
+  // The shots after `from` are replaced by what was read now.
+  g.entries.truncate(static_cast<size_t>(lowerBound(g.entries, from, true)));
+  g.entries.append(fresh);
+  g.calDayIdx = buildDayIndex(g.entries);
+  if (end->newestMs != INT64_MIN) {
+    g.endMs = end->newestMs;
+    g.endId = end->newestId;
+  }
+  g.seen = now;
+  selectKey(g, shown, newest);
+  return true;
 }
 
 }  // namespace
@@ -243,7 +403,7 @@ bool followChanges(galleryState& g, SteadyTime now, Nanos interval) {
   if (c == g.seen) return false;
   if (c.deleted == g.seen.deleted && now - g.lastFollow < interval) return false;
   g.lastFollow = now;
-  reloadKeeping(g);
+  if (!takeInNew(g, c)) reloadKeeping(g);
   return true;
 }
 
@@ -253,10 +413,14 @@ std::optional<Nanos> followDue(const galleryState& g, SteadyTime now, Nanos inte
 }
 
 void refresh(galleryState& g) {
+  const int64_t position = g.idx;
   g.seen = db::Changes();
-  auto list = LoadShots(g.lastQuery);
-  if (!list) return;
-  replaceList(g, std::move(*list));
+  auto read = readFirst(g, g.lastQuery);
+  if (!read) return;
+  takeFirst(g, std::move(*read));
+  // The selection keeps its position in the whole list.
+  readAll(g);
+  g.idx = position;
   const auto n = static_cast<int64_t>(g.entries.size());
   if (n > 0 && g.idx >= n) g.idx = n - 1;
   loadCurrent(g);
@@ -268,6 +432,8 @@ void refresh(galleryState& g) {
 // [SECTION] Stepping and playback
 
 void stepBy(galleryState& g, int delta) {
+  // Past either end of a search still being read: its older matches first.
+  if (g.more && (g.idx + delta < 0 || g.idx + delta >= static_cast<int64_t>(g.entries.size()))) readAll(g);
   const auto n = static_cast<int64_t>(g.entries.size());
   if (n == 0) return;
   selectShot(g, ((g.idx + delta) % n + n) % n);
@@ -283,7 +449,7 @@ Nanos fasterSpeed(Nanos speed) { return speed > kFastestSpeed ? speed * 2 / 3 : 
 Nanos slowerSpeed(Nanos speed) { return std::min(speed * 3 / 2, Nanos(kSlowestSpeed)); }
 
 bool playbackStep(galleryState& g, SteadyTime now) {
-  if (!g.playing || g.entries.empty() || now <= g.nextAdvance) return false;
+  if (!g.playing || (g.entries.empty() && !g.more) || now <= g.nextAdvance) return false;
   stepBy(g, 1);
   g.nextAdvance = now + g.playSpeed;
   return true;
@@ -292,6 +458,8 @@ bool playbackStep(galleryState& g, SteadyTime now) {
 // --- keyboard jumps ----------------------------------------------------------
 
 void firstOfDay(galleryState& g) {
+  // The day may begin before the matches read so far.
+  if (g.more && !g.dayEntries.empty() && g.dayEntries.front() == 0) readAll(g);
   if (!g.dayEntries.empty()) selectShot(g, g.dayEntries.front());
 }
 
@@ -308,6 +476,11 @@ void programChange(galleryState& g, int direction) {
     return k == 0 || l[static_cast<size_t>(k)].process != l[static_cast<size_t>(k - 1)].process;
   };
   if (direction < 0) {
+    for (int64_t k = g.idx - 1; k > 0; --k) {
+      if (startsRun(k)) return selectShot(g, k);
+    }
+    // The run may begin before the matches read so far.
+    if (g.more && g.idx > 0) readAll(g);
     for (int64_t k = g.idx - 1; k >= 0; --k) {
       if (startsRun(k)) return selectShot(g, k);
     }
@@ -321,6 +494,11 @@ void programChange(galleryState& g, int direction) {
 void stepDay(galleryState& g, int direction) {
   const auto day = shownDay(g);
   if (!day) return;
+  if (direction < 0 && g.more) {
+    // The day before, or its first shot, may lie before the matches read so far.
+    const auto at = g.calDayIdx.lower_bound(*day);
+    if (at == g.calDayIdx.begin() || std::prev(at)->second == 0) readAll(g);
+  }
   auto it = g.calDayIdx.end();
   if (direction < 0) {
     it = g.calDayIdx.lower_bound(*day);
@@ -401,14 +579,17 @@ std::string cutTitle(std::string_view title) {
 }
 
 std::string infoLine(const galleryState& g) {
+  if (g.entries.empty() && g.more) return kSearching;
   if (g.entries.empty() || !inRange(g)) return "Keine Screenshots - Aktualisieren druecken";
   const auto i = static_cast<size_t>(g.idx);
   const LocalTime t = ToLocal(g.entries.capturedAt(i));
   std::string zoom;
   if (g.zoom != 1.0f) zoom = fmt::format("   Zoom: {:.0f}%", static_cast<double>(g.zoom) * 100);
-  return fmt::format("[{} / {}]   {:04}-{:02}-{:02}  {:02}:{:02}:{:02}   Sitzung: {}{}", g.idx + 1,
-                     g.entries.size(), t.year, t.month, t.day, t.hour, t.minute, t.second, g.entries.session(i),
-                     zoom);
+  // While older matches are still read, the position and the total are not known yet.
+  const std::string place = g.more ? fmt::format("[? / {}+]", g.entries.size())
+                                   : fmt::format("[{} / {}]", g.idx + 1, g.entries.size());
+  return fmt::format("{}   {:04}-{:02}-{:02}  {:02}:{:02}:{:02}   Sitzung: {}{}", place, t.year, t.month, t.day,
+                     t.hour, t.minute, t.second, g.entries.session(i), zoom);
 }
 
 std::string infoLine2(const galleryState& g) {
@@ -569,6 +750,11 @@ void calPage(galleryState& g, int delta) {
 void calDayClick(galleryState& g, int day) {
   auto it = g.calDayIdx.find(DayFromCivil(g.calYear, g.calMonth, day));
   if (it == g.calDayIdx.end()) return;
+  if (g.more && it->second == 0) {
+    // The day may begin before the matches read so far.
+    readAll(g);
+    it = g.calDayIdx.find(DayFromCivil(g.calYear, g.calMonth, day));
+  }
   selectShot(g, it->second);
 }
 

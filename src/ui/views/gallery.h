@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,18 @@ inline constexpr Nanos kSlowestSpeed = std::chrono::seconds(5);
 inline constexpr float kMinZoom = 0.1f;
 inline constexpr float kMaxZoom = 20.0f;
 inline constexpr size_t kTitleCut = 90;
+
+// How a search is read: its newest matches within a keystroke's time, the
+// older ones a page at a time between frames (readMore), so that a text in
+// most of a month's shots does not hold up the typing.
+struct SearchPaging {
+  Nanos first = std::chrono::milliseconds(40);
+  Nanos page = std::chrono::milliseconds(25);
+  size_t rows = SIZE_MAX;  // shots looked at per page, at most
+};
+// New shots of a shown search are taken in with the shots of this long
+// before them read again: their text is recognised after they were stored.
+inline constexpr std::chrono::milliseconds kTextLag = std::chrono::minutes(5);
 
 struct galleryState {
   ShotList entries;
@@ -66,6 +79,13 @@ struct galleryState {
   // were last taken in.
   db::ChangeCounts seen;
   SteadyTime lastFollow{};
+  // While a search is still being read: where its next page starts;
+  // `entries` then holds its newest matches only.
+  std::optional<db::ListCursor> more;
+  // The newest shot the list's reading looked at, matching or not: new
+  // shots are those after it.
+  int64_t endMs = INT64_MIN, endId = INT64_MIN;
+  SearchPaging paging;
 
   // What the last copy or save of the shot `noticeShot` said.
   std::string notice;
@@ -102,6 +122,12 @@ void updateHits(galleryState& g);
 // the list (and the new text as the last query).
 void applySearch(galleryState& g);
 void refresh(galleryState& g);
+// Reads the next page of a search that is still being read, within its
+// time; the older matches go before the list and the shown shot stays.
+// True when a page was read.
+bool readMore(galleryState& g, Nanos budget);
+// Reads the rest of the search: for a step that needs the whole list.
+void readAll(galleryState& g);
 
 // Follows the database while the window is open: deleted shots leave the
 // list at once; new shots come in at most once per `interval`. The shown
@@ -154,6 +180,8 @@ void setNotice(galleryState& g, std::string text, bool error);
 // A title longer than 90 bytes cut at the last character boundary at or
 // before byte 90, with "..." appended.
 std::string cutTitle(std::string_view title);
+// Shown while a search has read no match yet and is still reading.
+inline constexpr const char* kSearching = "Suche laeuft ...";
 std::string infoLine(const galleryState& g);
 std::string infoLine2(const galleryState& g);
 std::string fpsText(Nanos speed);

@@ -193,7 +193,7 @@ void drawGallery(DrawFrame& f, galleryState& g, galleryView& gv, const Box& area
     ImGui::PopClipRect();
 
     if (g.entries.empty()) {
-      textCentered(f, TextSize::Base, palette::text, main[1], "Keine Screenshots in der Datenbank");
+      textCentered(f, TextSize::Base, palette::text, main[1], g.more ? kSearching : "Keine Screenshots in der Datenbank");
     } else if (!g.loadErr.empty()) {
       // The area keeps its input, so the arrow keys step past a broken shot.
       drawZoomedImage(f, g, gv, main[1]);

@@ -1,5 +1,7 @@
 #include "ui/views/shotlist.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace kestrune::ui {
@@ -73,6 +75,32 @@ void ShotList::add(const db::Screenshot& s) {
   shot.day = dayOf(shot.capturedMs);
   if (!shots_.empty() && shot.day < shots_.back().day) daysAscending_ = false;
   shots_.push_back(shot);
+}
+
+void ShotList::append(const ShotList& other) {
+  shots_.reserve(shots_.size() + other.shots_.size());
+  titles_.reserve(titles_.size() + other.titles_.size());
+  std::vector<uint32_t> names(other.names_.size());
+  for (size_t n = 0; n < names.size(); ++n) names[n] = lookup(other.names_[n]);
+  for (Shot shot : other.shots_) {
+    const std::string_view title = std::string_view(other.titles_).substr(shot.titleOff, shot.titleLen);
+    shot.titleOff = static_cast<uint32_t>(titles_.size());
+    titles_ += title;
+    shot.session = names[shot.session];
+    shot.process = names[shot.process];
+    if (!shots_.empty() && shot.day < shots_.back().day) daysAscending_ = false;
+    shots_.push_back(shot);
+  }
+  lastA_ = lastB_ = UINT32_MAX;
+}
+
+void ShotList::reverse() {
+  std::reverse(shots_.begin(), shots_.end());
+  daysAscending_ = std::is_sorted(shots_.begin(), shots_.end(), [](const Shot& a, const Shot& b) { return a.day < b.day; });
+}
+
+void ShotList::truncate(size_t n) {
+  if (n < shots_.size()) shots_.resize(n);
 }
 
 void ShotList::shrink() {

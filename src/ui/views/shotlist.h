@@ -51,6 +51,12 @@ class ShotList {
   bool daysAscending() const { return daysAscending_; }
 
   void add(const db::Screenshot& s);
+  // Appends another list's shots after these (their names interned anew).
+  void append(const ShotList& other);
+  // Turns a list read newest first into list order.
+  void reverse();
+  // Keeps the first n shots.
+  void truncate(size_t n);
   // Gives back the spare capacity of the growth steps.
   void shrink();
   // Bytes held, for the memory figures.
