@@ -38,39 +38,51 @@ Result<db::ShotText> ReadChanged(Engine& engine, const Gray& img, const Seen* pr
   if (prev != nullptr && (prev->image.width != img.width || prev->image.height != img.height)) prev = nullptr;
   std::vector<bool> tiles = ChangedTiles(img, prev ? &prev->image : nullptr);
   std::vector<db::WordBox> carried;
+  // Where pixels changed: the tiles cut to their changed rows.
+  std::vector<Box> seeds;
   if (prev) {
     // A scrolled page: compared with the previous image moved along, only
     // the strip that came into view is left to read.
     std::vector<Shift> shifts = followMoves ? FindShifts(img, prev->image, tiles) : std::vector<Shift>{};
-    std::vector<bool> left;
+    std::vector<bool> left, inside;
+    Gray moved;
     if (!shifts.empty()) {
-      const Gray moved = ApplyShifts(prev->image, shifts);
+      moved = ApplyShifts(prev->image, shifts);
       left = ChangedTiles(img, &moved);
       // Within the moved areas, JPEG's noise on moved text is not a change.
       const std::vector<bool> lenient = ChangedTiles(img, &moved, kMovedChangeStep);
       const std::vector<Box> boxes = TileBoxes(std::vector<bool>(left.size(), true), img.width, img.height);
+      inside.assign(left.size(), false);
       for (size_t i = 0; i < left.size(); ++i) {
         const Box& t = boxes[i];
-        const bool inside = std::any_of(shifts.begin(), shifts.end(), [&](const Shift& s) {
+        inside[i] = std::any_of(shifts.begin(), shifts.end(), [&](const Shift& s) {
           return t.x >= s.area.x && t.y >= s.area.y && t.right() <= s.area.right() && t.bottom() <= s.area.bottom();
         });
-        if (inside) left[i] = lenient[i];
+        if (inside[i]) left[i] = lenient[i];
       }
     }
     // A move that leaves more to read than none was taken for a wrong one.
     if (!shifts.empty() && std::count(left.begin(), left.end(), true) < std::count(tiles.begin(), tiles.end(), true)) {
       tiles = std::move(left);
       carried = ShiftWords(prev->words, shifts, img.width, img.height);
+      std::vector<bool> in(tiles.size()), out(tiles.size());
+      for (size_t i = 0; i < tiles.size(); ++i) in[i] = tiles[i] && inside[i], out[i] = tiles[i] && !inside[i];
+      seeds = ChangedRows(img, &moved, out);
+      const std::vector<Box> movedSeeds = ChangedRows(img, &moved, in, kMovedChangeStep);
+      seeds.insert(seeds.end(), movedSeeds.begin(), movedSeeds.end());
     } else {
       shifts.clear();
       carried = prev->words;
+      seeds = ChangedRows(img, &prev->image, tiles);
     }
     if (figures) figures->shifts += static_cast<int>(shifts.size());
+  } else {
+    seeds = ChangedRows(img, nullptr, tiles);
   }
-  const std::vector<Box> regions = GrowRegions(img, tiles);
+  const std::vector<Box> regions = ChangedLines(img, GrowRegions(img, tiles), seeds);
   std::vector<db::WordBox> words;
   if (prev) {
-    std::vector<Box> gone = TileBoxes(tiles, img.width, img.height);
+    std::vector<Box> gone = seeds;
     gone.insert(gone.end(), regions.begin(), regions.end());
     words = CarryOver(carried, gone, img.width, img.height);
   }

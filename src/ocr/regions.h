@@ -76,10 +76,23 @@ std::vector<db::WordBox> ShiftWords(std::span<const db::WordBox> words, std::spa
 // The changed tiles as rectangles in pixels.
 std::vector<Box> TileBoxes(const std::vector<bool>& tiles, int width, int height);
 
+// The changed tiles, each cut down to the rows in which a pixel differs from
+// the previous image by step or more (whole tiles without one): a line typed
+// under others is then read alone, not with the lines sharing its tiles.
+std::vector<Box> ChangedRows(const Gray& now, const Gray* previous, const std::vector<bool>& tiles,
+                             int step = kChangeStep);
+
 // The changed tiles grown to the whole text lines they touch (up and down to
 // the nearest row without contrast, sideways until a gap wider than a word
 // gap), merged into rectangles that do not overlap.
 std::vector<Box> GrowRegions(const Gray& img, const std::vector<bool>& tiles);
+
+// The parts of the regions that changed: each region split into its text
+// lines at the rows without text between them, and kept where a line holds
+// a changed row (ChangedRows) or the changed rows themselves lie between
+// lines. A line typed under others is read alone; the lines around it keep
+// their words. A region without a changed row is kept whole.
+std::vector<Box> ChangedLines(const Gray& img, std::span<const Box> regions, std::span<const Box> changedRows);
 
 // True when the region's most common grey value is dark: light text on a
 // dark background, which the engine reads far better inverted.
