@@ -315,20 +315,20 @@ void save(const std::filesystem::path& dir, const Recording& rec) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string mode;
-  std::filesystem::path kept;
+  std::filesystem::path shotDir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--shots=", 0) == 0) kept = a.substr(8);
+    if (a.rfind("--shots=", 0) == 0) shotDir = a.substr(8);
     else mode = a;
   }
   Recording rec;
-  if (kept.empty() || !std::filesystem::exists(kept) || !load(kept, rec)) {
+  if (shotDir.empty() || !std::filesystem::exists(shotDir) || !load(shotDir, rec)) {
     if (!std::getenv("DISPLAY")) {
       std::printf("ocr_desk_replay: DISPLAY is not set; skipped\n");
       return 0;
     }
     if (!record(rec)) return 1;
-    if (!kept.empty()) save(kept, rec);
+    if (!shotDir.empty()) save(shotDir, rec);
   }
   const auto& shots = rec.shots;
   const auto& shotTicks = rec.ticks;
@@ -344,39 +344,24 @@ int main(int argc, char** argv) {
       auto img = ocr::DecodeGray(shots[i]);
       if (!img) continue;
       const ocr::Seen* prev = kept.Closest(*img);
-      auto tiles = ocr::ChangedTiles(*img, prev ? &prev->image : nullptr);
-      const auto first = std::count(tiles.begin(), tiles.end(), true);
-      std::vector<ocr::Shift> shifts;
-      if (prev) {
-        shifts = ocr::FindShifts(*img, prev->image, tiles);
-        if (!shifts.empty()) {
-          const ocr::Gray moved = ocr::ApplyShifts(prev->image, shifts);
-          auto left = ocr::ChangedTiles(*img, &moved);
-          const auto lenient = ocr::ChangedTiles(*img, &moved, ocr::kMovedChangeStep);
-          const auto boxes = ocr::TileBoxes(std::vector<bool>(left.size(), true), W, H);
-          for (size_t k = 0; k < left.size(); ++k) {
-            for (const auto& m : shifts) {
-              const ocr::Box& t = boxes[k];
-              if (t.x >= m.area.x && t.y >= m.area.y && t.right() <= m.area.right() && t.bottom() <= m.area.bottom())
-                left[k] = lenient[k];
-            }
-          }
-          if (std::count(left.begin(), left.end(), true) < first) tiles = std::move(left);
-        }
-      }
+      const ocr::ReadPlan plan = ocr::PlanRead(*img, prev);
       int64_t area = 0;
       std::string boxes;
-      for (const ocr::Box& r : ocr::GrowRegions(*img, tiles)) {
+      for (const ocr::Box& r : plan.regions) {
         area += int64_t{r.w} * r.h;
         char box[64];
         std::snprintf(box, sizeof box, " %d,%d+%dx%d", r.x, r.y, r.w, r.h);
         if (int64_t{r.w} * r.h > 20000) boxes += box;
       }
-      std::string sh;
-      for (const auto& m : shifts) sh += " dy" + std::to_string(m.dy) + "@" + std::to_string(m.area.x) + "," + std::to_string(m.area.y) + "+" + std::to_string(m.area.w) + "x" + std::to_string(m.area.h);
-      std::printf("tick %3d phase %2d: tiles %ld -> %ld, %.1f %% read;%s;%s\n", shotTicks[i], shotTicks[i] % kCycle,
-                  static_cast<long>(first), static_cast<long>(std::count(tiles.begin(), tiles.end(), true)),
-                  100.0 * static_cast<double>(area) / (double{W} * H), sh.c_str(), boxes.c_str());
+      std::string moves;
+      for (const auto& m : plan.shifts) {
+        char move[80];
+        std::snprintf(move, sizeof move, " dy%d@%d,%d+%dx%d", m.dy, m.area.x, m.area.y, m.area.w, m.area.h);
+        moves += move;
+      }
+      std::printf("tick %3d phase %2d: tiles %d -> %d, %.1f %% read;%s;%s\n", shotTicks[i], shotTicks[i] % kCycle,
+                  plan.changedTiles, plan.leftTiles, 100.0 * static_cast<double>(area) / (double{W} * H),
+                  moves.c_str(), boxes.c_str());
       kept.Keep(prev, ocr::Seen{std::move(*img), {}}, area * 2 < int64_t{W} * H);
     }
     return 0;
