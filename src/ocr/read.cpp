@@ -44,32 +44,18 @@ ReadPlan PlanRead(const Gray& img, const Seen* prev, bool followMoves) {
     // A scrolled page: compared with the previous image moved along, only
     // the strip that came into view is left to read.
     std::vector<Shift> shifts = followMoves ? FindShifts(img, prev->image, tiles) : std::vector<Shift>{};
-    std::vector<bool> left, inside;
+    std::vector<bool> left;
     Gray moved;
     if (!shifts.empty()) {
       moved = ApplyShifts(prev->image, shifts);
-      left = ChangedTiles(img, &moved);
       // Within the moved areas, JPEG's noise on moved text is not a change.
-      const std::vector<bool> lenient = ChangedTiles(img, &moved, kMovedChangeStep);
-      const std::vector<Box> boxes = TileBoxes(std::vector<bool>(left.size(), true), img.width, img.height);
-      inside.assign(left.size(), false);
-      for (size_t i = 0; i < left.size(); ++i) {
-        const Box& t = boxes[i];
-        inside[i] = std::any_of(shifts.begin(), shifts.end(), [&](const Shift& s) {
-          return t.x >= s.area.x && t.y >= s.area.y && t.right() <= s.area.right() && t.bottom() <= s.area.bottom();
-        });
-        if (inside[i]) left[i] = lenient[i];
-      }
+      left = ChangedTiles(img, &moved, kChangeStep, shifts);
     }
     // A move that leaves more to read than none was taken for a wrong one.
     if (!shifts.empty() && std::count(left.begin(), left.end(), true) < std::count(tiles.begin(), tiles.end(), true)) {
       tiles = std::move(left);
       plan.carried = ShiftWords(prev->words, shifts, img.width, img.height);
-      std::vector<bool> in(tiles.size()), out(tiles.size());
-      for (size_t i = 0; i < tiles.size(); ++i) in[i] = tiles[i] && inside[i], out[i] = tiles[i] && !inside[i];
-      seeds = ChangedRows(img, &moved, out);
-      const std::vector<Box> movedSeeds = ChangedRows(img, &moved, in, kMovedChangeStep);
-      seeds.insert(seeds.end(), movedSeeds.begin(), movedSeeds.end());
+      seeds = ChangedRows(img, &moved, tiles, kChangeStep, shifts);
       plan.shifts = std::move(shifts);
     } else {
       plan.carried = prev->words;

@@ -92,7 +92,22 @@ std::vector<Box> merge(std::vector<Box> boxes) {
 
 }  // namespace
 
-std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step) {
+namespace {
+
+// Whether the pixel at (x, y) differs: by step, or within a moved area by
+// kMovedChangeStep.
+bool pixelChanged(const Gray& now, const Gray& previous, int x, int y, int step, std::span<const Shift> moved) {
+  const int d = std::abs(int{now.at(x, y)} - int{previous.at(x, y)});
+  if (d < step) return false;
+  if (d >= kMovedChangeStep || moved.empty()) return true;
+  return std::none_of(moved.begin(), moved.end(), [&](const Shift& s) {
+    return x >= s.area.x && x < s.area.right() && y >= s.area.y && y < s.area.bottom();
+  });
+}
+
+}  // namespace
+
+std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step, std::span<const Shift> moved) {
   const int tw = tilesAcross(now.width), th = tilesAcross(now.height);
   std::vector<bool> tiles(static_cast<size_t>(tw) * static_cast<size_t>(th), false);
   const bool compare = previous != nullptr && previous->width == now.width && previous->height == now.height;
@@ -103,7 +118,7 @@ std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step) 
       bool differs = !compare;
       for (int y = y0; y < y1 && !differs; ++y) {
         for (int x = x0; x < x1; ++x) {
-          if (std::abs(int{now.at(x, y)} - int{previous->at(x, y)}) >= step) {
+          if (pixelChanged(now, *previous, x, y, step, moved)) {
             differs = true;
             break;
           }
@@ -126,16 +141,15 @@ std::vector<Box> TileBoxes(const std::vector<bool>& tiles, int width, int height
   return out;
 }
 
-std::vector<Box> ChangedRows(const Gray& now, const Gray* previous, const std::vector<bool>& tiles, int step) {
+std::vector<Box> ChangedRows(const Gray& now, const Gray* previous, const std::vector<bool>& tiles, int step,
+                             std::span<const Shift> moved) {
   std::vector<Box> out = TileBoxes(tiles, now.width, now.height);
   if (previous == nullptr || previous->width != now.width || previous->height != now.height) return out;
   for (Box& t : out) {
     int y0 = t.bottom(), y1 = t.y;
     for (int y = t.y; y < t.bottom(); ++y) {
-      const uint8_t* a = &now.pixels[static_cast<size_t>(y) * static_cast<size_t>(now.width)];
-      const uint8_t* b = &previous->pixels[static_cast<size_t>(y) * static_cast<size_t>(now.width)];
       for (int x = t.x; x < t.right(); ++x) {
-        if (std::abs(int{a[x]} - int{b[x]}) >= step) {
+        if (pixelChanged(now, *previous, x, y, step, moved)) {
           y0 = std::min(y0, y);
           y1 = y + 1;
           break;

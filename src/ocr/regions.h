@@ -36,12 +36,6 @@ inline constexpr int kTileSize = 32;
 inline constexpr int kChangeStep = 40;
 inline constexpr int kInkSpan = 48;
 
-// The tiles of the image (kTileSize, the last row and column cut short) that
-// hold text-like contrast and differ from the previous image of the same
-// slot. Without a previous image of the same size every tile with contrast
-// counts. Row-major, (width+31)/32 by (height+31)/32.
-std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step = kChangeStep);
-
 // A grey step of this much or more is a change between content that moved:
 // JPEG cuts moved text into other blocks, and its noise on them reaches
 // beyond kChangeStep at low quality; a changed letter still differs by more.
@@ -56,6 +50,15 @@ struct Shift {
   int dy = 0;
   bool operator==(const Shift&) const = default;
 };
+
+// The tiles of the image (kTileSize, the last row and column cut short) that
+// hold text-like contrast and differ from the previous image of the same
+// slot. Without a previous image of the same size every tile with contrast
+// counts. Row-major, (width+31)/32 by (height+31)/32.
+// Within `moved` (the areas of a previous image moved along by ApplyShifts),
+// pixels change only from kMovedChangeStep.
+std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step = kChangeStep,
+                               std::span<const Shift> moved = {});
 
 // The moved parts among the changed tiles: each run of changed tile columns
 // is matched row by row against the previous image, and a move that most of
@@ -80,7 +83,7 @@ std::vector<Box> TileBoxes(const std::vector<bool>& tiles, int width, int height
 // the previous image by step or more (whole tiles without one): a line typed
 // under others is then read alone, not with the lines sharing its tiles.
 std::vector<Box> ChangedRows(const Gray& now, const Gray* previous, const std::vector<bool>& tiles,
-                             int step = kChangeStep);
+                             int step = kChangeStep, std::span<const Shift> moved = {});
 
 // The changed tiles grown to the whole text lines they touch (up and down to
 // the nearest row without contrast, sideways until a gap wider than a word

@@ -58,6 +58,29 @@ TEST(Tiles, ChangesAboveJpegNoiseMarkOnlyTheirTile) {
   }
 }
 
+// Within a moved area JPEG's noise on the moved text is no change, also in a
+// tile the area covers only in part (the first line under a title bar).
+TEST(Tiles, InsideAMovedAreaOnlyLargerStepsAreChanges) {
+  const Gray a = Blank(96, 64, 200);
+  const Shift moved{{0, 40, 96, 24}, -19};  // rows 40-63: the lower part of the first tile row
+  struct Case {
+    int x, y, step;
+    bool changed;
+  } cases[] = {{40, 45, 60, false}, {40, 45, kMovedChangeStep, true}, {40, 20, 60, true}, {40, 39, kChangeStep, true}};
+  for (const Case& c : cases) {
+    Gray b = a;
+    b.pixels[static_cast<size_t>(c.y * b.width + c.x)] = static_cast<uint8_t>(200 - c.step);
+    const auto tiles = ChangedTiles(b, &a, kChangeStep, std::span(&moved, 1));
+    EXPECT_EQ(countTrue(tiles), c.changed ? 1 : 0) << c.x << "," << c.y << " by " << c.step;
+    EXPECT_EQ(countTrue(ChangedTiles(b, &a)), 1) << "without the area every step from kChangeStep is a change";
+    const auto rows = ChangedRows(b, &a, tiles, kChangeStep, std::span(&moved, 1));
+    if (c.changed) {
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0], (Box{32, c.y, 32, 1})) << "the tile cut to its changed row";
+    }
+  }
+}
+
 // A window with three lines of text; the middle one is retyped.
 struct Page {
   Gray before, after;
