@@ -306,8 +306,10 @@ void replay(Engine& e) {
 
 }  // namespace
 
-int main() {
-  threads();
+// With the argument "recall", the recall pages only.
+int main(int argc, char** argv) {
+  const bool recallOnly = argc > 1 && std::string(argv[1]) == "recall";
+  if (!recallOnly) threads();
   RunSingleThreaded();
   auto e = Engine::Start({"deu", "eng"});
   if (!e) {
@@ -317,6 +319,7 @@ int main() {
   recallPages(**e);
   std::printf("memory: peak resident %.1f MB after the recall pages (engine deu+eng, one page at a time)\n",
               peakKb() / 1024.0);
+  if (recallOnly) return 0;
   replay(**e);
   std::printf("memory: peak resident %.1f MB (engine deu+eng, images, bench frames)\n", peakKb() / 1024.0);
   return 0;

@@ -8,7 +8,10 @@
 // The stored shots are then read three ways: only what changed since the
 // last read image; that, following scrolled pages; and that, compared with
 // the closest of the last four screens read (the worker's way); and a
-// sample of them whole. With the argument "quick", the worker's way only.
+// sample of them whole. With the argument "quick", the worker's way only;
+// with "detail", that and each shot's cost.
+// With --shots=DIR the stored shots are kept in DIR, and read from there
+// instead of recording when it holds them.
 // Prints recognition CPU-s per hour and share of a core, the share of pixels
 // read per stored shot, and the words of the incremental text against a
 // whole read of the same shot; the physical reference is reading every
@@ -149,8 +152,11 @@ struct Pass {
 
 // Without `recent`, only the last read image is compared with (as before
 // the worker kept the screens it switched between).
-Pass readAll(ocr::Engine& e, const std::vector<std::vector<uint8_t>>& shots, bool followMoves, bool recent) {
+// With `ticks`, each shot's cost is printed.
+Pass readAll(ocr::Engine& e, const std::vector<std::vector<uint8_t>>& shots, bool followMoves, bool recent,
+             const std::vector<int>* ticks = nullptr) {
   Pass p;
+  size_t i = 0;
   ocr::RecentImages kept;
   ocr::Seen last;
   bool have = false;
@@ -168,6 +174,11 @@ Pass readAll(ocr::Engine& e, const std::vector<std::vector<uint8_t>>& shots, boo
     p.pixelShare += static_cast<double>(f.pixelsRead) / (double{W} * H);
     p.shifts += f.shifts;
     p.texts.push_back(text->Text);
+    if (ticks)
+      std::printf("tick %3d phase %2d: %.3f CPU-s, %.1f %% read in %d regions, %zu words\n", (*ticks)[i],
+                  (*ticks)[i] % kCycle, spent, 100.0 * static_cast<double>(f.pixelsRead) / (double{W} * H), f.regions,
+                  text->Words.size());
+    ++i;
     if (recent) {
       const bool same = f.sameScreen(*img);
       kept.Keep(prev, ocr::Seen{std::move(*img), std::move(text->Words)}, same);
@@ -180,16 +191,15 @@ Pass readAll(ocr::Engine& e, const std::vector<std::vector<uint8_t>>& shots, boo
   return p;
 }
 
-}  // namespace
+struct Recording {
+  std::vector<std::vector<uint8_t>> shots;
+  std::vector<int> ticks;
+};
 
-int main(int argc, char** argv) {
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  if (!std::getenv("DISPLAY")) {
-    std::printf("ocr_desk_replay: DISPLAY is not set; skipped\n");
-    return 0;
-  }
+// Plays the desk work on the virtual desktop and keeps the stored shots.
+bool record(Recording& rec) {
   auto screen = platform::NewScreen();
-  if (!screen) return 1;
+  if (!screen) return false;
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestrune-desk-replay";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -239,8 +249,6 @@ int main(int argc, char** argv) {
   // [record]
   capture::ChangeWatch watch;
   Deadline now = capture::SteadyAlike(NowMs());
-  std::vector<std::vector<uint8_t>> shots;
-  std::vector<int> shotTicks;
   size_t at = 0;
   platform::Frame f;
   for (int t = 0; t < kTicks; ++t) {
@@ -264,59 +272,96 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(200ms);
     now += seconds(kInterval);
-    if (!(*screen)->Grab({0, 0, W, H}, f)) return 1;
+    if (!(*screen)->Grab({0, 0, W, H}, f)) return false;
     if (watch.look(f, kThreshold, now).change != capture::Change::Changed) continue;
     watch.stored(now);
     auto jpeg = capture::EncodeJPEG(f, kQuality);
-    if (!jpeg) return 1;
-    shots.push_back(std::move(*jpeg));
-    shotTicks.push_back(t);
+    if (!jpeg) return false;
+    rec.shots.push_back(std::move(*jpeg));
+    rec.ticks.push_back(t);
   }
   for (const std::string& pid : pids) sh("kill " + pid);
   std::filesystem::remove_all(dir);
+  return true;
+}
+
+// A recording kept in a folder, one JPEG a shot named by its tick, so that
+// ways of reading are compared on the same shots.
+bool load(const std::filesystem::path& dir, Recording& rec) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".jpg") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& p : files) {
+    std::ifstream in(p, std::ios::binary);
+    rec.shots.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    rec.ticks.push_back(std::stoi(p.stem().string()));
+  }
+  return !files.empty();
+}
+
+void save(const std::filesystem::path& dir, const Recording& rec) {
+  std::filesystem::create_directories(dir);
+  for (size_t i = 0; i < rec.shots.size(); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.jpg", rec.ticks[i]);
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(rec.shots[i].data()), static_cast<std::streamsize>(rec.shots[i].size()));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::string mode;
+  std::filesystem::path shotDir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--shots=", 0) == 0) shotDir = a.substr(8);
+    else mode = a;
+  }
+  Recording rec;
+  if (shotDir.empty() || !std::filesystem::exists(shotDir) || !load(shotDir, rec)) {
+    if (!std::getenv("DISPLAY")) {
+      std::printf("ocr_desk_replay: DISPLAY is not set; skipped\n");
+      return 0;
+    }
+    if (!record(rec)) return 1;
+    if (!shotDir.empty()) save(shotDir, rec);
+  }
+  const auto& shots = rec.shots;
+  const auto& shotTicks = rec.ticks;
   size_t bytes = 0;
   for (const auto& s : shots) bytes += s.size();
   std::printf("recorded %d ticks (%d min at %d s), %zu stored, %.0f KB a JPEG\n", kTicks, kTicks * kInterval / 60,
               kInterval, shots.size(), static_cast<double>(bytes) / 1024 / static_cast<double>(shots.size()));
 
   // "regions": where the pixels to read are, per stored shot, without the engine.
-  if (argc > 1 && std::string(argv[1]) == "regions") {
+  if (mode == "regions") {
     ocr::RecentImages kept;
     for (size_t i = 0; i < shots.size(); ++i) {
       auto img = ocr::DecodeGray(shots[i]);
       if (!img) continue;
       const ocr::Seen* prev = kept.Closest(*img);
-      auto tiles = ocr::ChangedTiles(*img, prev ? &prev->image : nullptr);
-      const auto first = std::count(tiles.begin(), tiles.end(), true);
-      std::vector<ocr::Shift> shifts;
-      if (prev) {
-        shifts = ocr::FindShifts(*img, prev->image, tiles);
-        if (!shifts.empty()) {
-          const ocr::Gray moved = ocr::ApplyShifts(prev->image, shifts);
-          auto left = ocr::ChangedTiles(*img, &moved);
-          const auto lenient = ocr::ChangedTiles(*img, &moved, ocr::kMovedChangeStep);
-          const auto boxes = ocr::TileBoxes(std::vector<bool>(left.size(), true), W, H);
-          for (size_t k = 0; k < left.size(); ++k) {
-            for (const auto& m : shifts) {
-              const ocr::Box& t = boxes[k];
-              if (t.x >= m.area.x && t.y >= m.area.y && t.right() <= m.area.right() && t.bottom() <= m.area.bottom())
-                left[k] = lenient[k];
-            }
-          }
-          if (std::count(left.begin(), left.end(), true) < first) tiles = std::move(left);
-        }
-      }
+      const ocr::ReadPlan plan = ocr::PlanRead(*img, prev);
       int64_t area = 0;
       std::string boxes;
-      for (const ocr::Box& r : ocr::GrowRegions(*img, tiles)) {
+      for (const ocr::Box& r : plan.regions) {
         area += int64_t{r.w} * r.h;
-        if (int64_t{r.w} * r.h > 20000) boxes += " " + std::to_string(r.x) + "," + std::to_string(r.y) + "+" + std::to_string(r.w) + "x" + std::to_string(r.h);
+        char box[64];
+        std::snprintf(box, sizeof box, " %d,%d+%dx%d", r.x, r.y, r.w, r.h);
+        if (int64_t{r.w} * r.h > 20000) boxes += box;
       }
-      std::string sh;
-      for (const auto& m : shifts) sh += " dy" + std::to_string(m.dy) + "@" + std::to_string(m.area.x) + "," + std::to_string(m.area.y) + "+" + std::to_string(m.area.w) + "x" + std::to_string(m.area.h);
-      std::printf("tick %3d phase %2d: tiles %ld -> %ld, %.1f %% read;%s;%s\n", shotTicks[i], shotTicks[i] % kCycle,
-                  static_cast<long>(first), static_cast<long>(std::count(tiles.begin(), tiles.end(), true)),
-                  100.0 * static_cast<double>(area) / (double{W} * H), sh.c_str(), boxes.c_str());
+      std::string moves;
+      for (const auto& m : plan.shifts) {
+        char move[80];
+        std::snprintf(move, sizeof move, " dy%d@%d,%d+%dx%d", m.dy, m.area.x, m.area.y, m.area.w, m.area.h);
+        moves += move;
+      }
+      std::printf("tick %3d phase %2d: tiles %d -> %d, %.1f %% read;%s;%s\n", shotTicks[i], shotTicks[i] % kCycle,
+                  plan.changedTiles, plan.leftTiles, 100.0 * static_cast<double>(area) / (double{W} * H),
+                  moves.c_str(), boxes.c_str());
       kept.Keep(prev, ocr::Seen{std::move(*img), {}}, area * 2 < int64_t{W} * H);
     }
     return 0;
@@ -331,10 +376,10 @@ int main(int argc, char** argv) {
   }
   const double span = double{kTicks} * kInterval, hour = 3600 / span;
   // "quick": the worker's way only.
-  const bool quick = argc > 1 && std::string(argv[1]) == "quick";
+  const bool quick = mode == "quick" || mode == "detail";
   const Pass before = quick ? Pass{} : readAll(**e, shots, false, false);
   const Pass moved = quick ? Pass{} : readAll(**e, shots, true, false);
-  const Pass after = readAll(**e, shots, true, true);
+  const Pass after = readAll(**e, shots, true, true, mode == "detail" ? &shotTicks : nullptr);
   // Whole reads of every tenth shot: the reference for cost and for the text.
   double wholeCpu = 0, agreeBefore = 0, agreeAfter = 0;
   int samples = 0;
@@ -347,6 +392,17 @@ int main(int argc, char** argv) {
     if (!whole) continue;
     if (!quick) agreeBefore += agreement(whole->Text, before.texts[i]);
     agreeAfter += agreement(whole->Text, after.texts[i]);
+    if (mode == "detail") {
+      std::printf("tick %3d: %.3f of the whole read's words in the incremental text; missing:", shotTicks[i],
+                  agreement(whole->Text, after.texts[i]));
+      std::multiset<std::string> seen;
+      for (auto& w : wordsOf(after.texts[i])) seen.insert(w);
+      for (const auto& w : wordsOf(whole->Text)) {
+        if (auto it = seen.find(w); it != seen.end()) seen.erase(it);
+        else std::printf(" %s", w.c_str());
+      }
+      std::printf("\n");
+    }
     ++samples;
   }
   const double perShotWhole = wholeCpu / std::max(1, samples);

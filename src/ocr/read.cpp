@@ -33,47 +33,53 @@ void RecentImages::Keep(const Seen* replaced, Seen seen, bool sameScreen) {
   if (seen_.size() > kKeptImages) seen_.pop_back();
 }
 
-Result<db::ShotText> ReadChanged(Engine& engine, const Gray& img, const Seen* prev, const CancelFn& cancelled,
-                                 ReadFigures* figures, bool followMoves) {
+ReadPlan PlanRead(const Gray& img, const Seen* prev, bool followMoves) {
+  ReadPlan plan;
   if (prev != nullptr && (prev->image.width != img.width || prev->image.height != img.height)) prev = nullptr;
   std::vector<bool> tiles = ChangedTiles(img, prev ? &prev->image : nullptr);
-  std::vector<db::WordBox> carried;
+  plan.changedTiles = static_cast<int>(std::count(tiles.begin(), tiles.end(), true));
+  // Where pixels changed: the tiles cut to their changed rows.
+  std::vector<Box> seeds;
   if (prev) {
     // A scrolled page: compared with the previous image moved along, only
     // the strip that came into view is left to read.
     std::vector<Shift> shifts = followMoves ? FindShifts(img, prev->image, tiles) : std::vector<Shift>{};
     std::vector<bool> left;
+    Gray moved;
     if (!shifts.empty()) {
-      const Gray moved = ApplyShifts(prev->image, shifts);
-      left = ChangedTiles(img, &moved);
+      moved = ApplyShifts(prev->image, shifts);
       // Within the moved areas, JPEG's noise on moved text is not a change.
-      const std::vector<bool> lenient = ChangedTiles(img, &moved, kMovedChangeStep);
-      const std::vector<Box> boxes = TileBoxes(std::vector<bool>(left.size(), true), img.width, img.height);
-      for (size_t i = 0; i < left.size(); ++i) {
-        const Box& t = boxes[i];
-        const bool inside = std::any_of(shifts.begin(), shifts.end(), [&](const Shift& s) {
-          return t.x >= s.area.x && t.y >= s.area.y && t.right() <= s.area.right() && t.bottom() <= s.area.bottom();
-        });
-        if (inside) left[i] = lenient[i];
-      }
+      left = ChangedTiles(img, &moved, kChangeStep, shifts);
     }
     // A move that leaves more to read than none was taken for a wrong one.
     if (!shifts.empty() && std::count(left.begin(), left.end(), true) < std::count(tiles.begin(), tiles.end(), true)) {
       tiles = std::move(left);
-      carried = ShiftWords(prev->words, shifts, img.width, img.height);
+      plan.carried = ShiftWords(prev->words, shifts, img.width, img.height);
+      seeds = ChangedRows(img, &moved, tiles, kChangeStep, shifts);
+      plan.shifts = std::move(shifts);
     } else {
-      shifts.clear();
-      carried = prev->words;
+      plan.carried = prev->words;
+      seeds = ChangedRows(img, &prev->image, tiles);
     }
-    if (figures) figures->shifts += static_cast<int>(shifts.size());
+  } else {
+    seeds = ChangedRows(img, nullptr, tiles);
   }
-  const std::vector<Box> regions = GrowRegions(img, tiles);
-  std::vector<db::WordBox> words;
+  plan.leftTiles = static_cast<int>(std::count(tiles.begin(), tiles.end(), true));
+  plan.regions = ChangedLines(img, GrowRegions(img, tiles), seeds);
   if (prev) {
-    std::vector<Box> gone = TileBoxes(tiles, img.width, img.height);
-    gone.insert(gone.end(), regions.begin(), regions.end());
-    words = CarryOver(carried, gone, img.width, img.height);
+    std::vector<Box> gone = std::move(seeds);
+    gone.insert(gone.end(), plan.regions.begin(), plan.regions.end());
+    plan.carried = CarryOver(plan.carried, gone, img.width, img.height);
   }
+  return plan;
+}
+
+Result<db::ShotText> ReadChanged(Engine& engine, const Gray& img, const Seen* prev, const CancelFn& cancelled,
+                                 ReadFigures* figures, bool followMoves) {
+  ReadPlan plan = PlanRead(img, prev, followMoves);
+  if (figures) figures->shifts += static_cast<int>(plan.shifts.size());
+  const std::vector<Box>& regions = plan.regions;
+  std::vector<db::WordBox> words = std::move(plan.carried);
   for (const Box& r : regions) {
     auto found = engine.Read(Crop(img, r), cancelled);
     if (!found) return fail(found.error());

@@ -48,6 +48,20 @@ struct ReadFigures {
   int shifts = 0;  // moved areas whose text was carried along
 };
 
+// What reading img after prev comes to before the engine runs.
+struct ReadPlan {
+  std::vector<Box> regions;          // to give the engine: the changed lines
+  std::vector<db::WordBox> carried;  // prev's words that stay, moved along with their areas
+  std::vector<Shift> shifts;         // the moved areas followed
+  int changedTiles = 0;              // tiles that differ from prev
+  int leftTiles = 0;                 // of them, those not explained by the moves
+};
+
+// The regions of img that changed since prev (all regions with text when
+// prev is null or of another size) grown to their lines, and the words of
+// the rest. Without followMoves a scrolled page is read again as changed.
+ReadPlan PlanRead(const Gray& img, const Seen* prev, bool followMoves = true);
+
 // The text of img: the regions that changed since prev read by the engine
 // (all regions with text when prev is null or of another size), the words
 // of the rest carried over. A cancelled read fails. Without followMoves a

@@ -92,7 +92,22 @@ std::vector<Box> merge(std::vector<Box> boxes) {
 
 }  // namespace
 
-std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step) {
+namespace {
+
+// Whether the pixel at (x, y) differs: by step, or within a moved area by
+// kMovedChangeStep.
+bool pixelChanged(const Gray& now, const Gray& previous, int x, int y, int step, std::span<const Shift> moved) {
+  const int d = std::abs(int{now.at(x, y)} - int{previous.at(x, y)});
+  if (d < step) return false;
+  if (d >= kMovedChangeStep || moved.empty()) return true;
+  return std::none_of(moved.begin(), moved.end(), [&](const Shift& s) {
+    return x >= s.area.x && x < s.area.right() && y >= s.area.y && y < s.area.bottom();
+  });
+}
+
+}  // namespace
+
+std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step, std::span<const Shift> moved) {
   const int tw = tilesAcross(now.width), th = tilesAcross(now.height);
   std::vector<bool> tiles(static_cast<size_t>(tw) * static_cast<size_t>(th), false);
   const bool compare = previous != nullptr && previous->width == now.width && previous->height == now.height;
@@ -103,7 +118,7 @@ std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step) 
       bool differs = !compare;
       for (int y = y0; y < y1 && !differs; ++y) {
         for (int x = x0; x < x1; ++x) {
-          if (std::abs(int{now.at(x, y)} - int{previous->at(x, y)}) >= step) {
+          if (pixelChanged(now, *previous, x, y, step, moved)) {
             differs = true;
             break;
           }
@@ -126,6 +141,26 @@ std::vector<Box> TileBoxes(const std::vector<bool>& tiles, int width, int height
   return out;
 }
 
+std::vector<Box> ChangedRows(const Gray& now, const Gray* previous, const std::vector<bool>& tiles, int step,
+                             std::span<const Shift> moved) {
+  std::vector<Box> out = TileBoxes(tiles, now.width, now.height);
+  if (previous == nullptr || previous->width != now.width || previous->height != now.height) return out;
+  for (Box& t : out) {
+    int y0 = t.bottom(), y1 = t.y;
+    for (int y = t.y; y < t.bottom(); ++y) {
+      for (int x = t.x; x < t.right(); ++x) {
+        if (pixelChanged(now, *previous, x, y, step, moved)) {
+          y0 = std::min(y0, y);
+          y1 = y + 1;
+          break;
+        }
+      }
+    }
+    if (y1 > y0) t = {t.x, y0, t.w, y1 - y0};
+  }
+  return out;
+}
+
 std::vector<Box> GrowRegions(const Gray& img, const std::vector<bool>& tiles) {
   std::vector<Box> grown;
   for (const Box& t : TileBoxes(tiles, img.width, img.height)) {
@@ -137,6 +172,100 @@ std::vector<Box> GrowRegions(const Gray& img, const std::vector<bool>& tiles) {
     grown.push_back(clampTo({b.x - kMargin, b.y - kMargin, b.w + 2 * kMargin, b.h + 2 * kMargin}, img.width, img.height));
   }
   return merge(std::move(grown));
+}
+
+namespace {
+
+// A pixel this far from the background is part of a letter's stroke; JPEG's
+// ringing around text at low quality stays well below it.
+constexpr int kStrokeStep = 96;
+// Pixels off the background that a row without text may hold: window
+// borders and rules that cross the lines.
+constexpr int kBorderPixels = 3;
+
+uint8_t background(const Gray& img, const Box& r) {
+  std::array<int64_t, 256> hist{};
+  for (int y = r.y; y < r.bottom(); ++y) {
+    const uint8_t* row = &img.pixels[static_cast<size_t>(y) * static_cast<size_t>(img.width)];
+    for (int x = r.x; x < r.right(); ++x) ++hist[row[x]];
+  }
+  return static_cast<uint8_t>(std::max_element(hist.begin(), hist.end()) - hist.begin());
+}
+
+// How many pixels of the row within r are at least `step` off the background.
+int offBackground(const Gray& img, const Box& r, int y, int bg, int step) {
+  const uint8_t* row = &img.pixels[static_cast<size_t>(y) * static_cast<size_t>(img.width)];
+  int n = 0;
+  for (int x = r.x; x < r.right(); ++x) n += std::abs(int{row[x]} - bg) >= step ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+std::vector<Box> ChangedLines(const Gray& img, std::span<const Box> regions, std::span<const Box> changedRows) {
+  std::vector<Box> out;
+  for (const Box& r : regions) {
+    std::vector<char> changed(static_cast<size_t>(r.h), 0);
+    bool any = false;
+    for (const Box& c : changedRows) {
+      if (c.x >= r.right() || r.x >= c.right()) continue;
+      for (int y = std::max(c.y, r.y); y < std::min(c.bottom(), r.bottom()); ++y) {
+        changed[static_cast<size_t>(y - r.y)] = 1;
+        any = true;
+      }
+    }
+    if (!any || std::all_of(changed.begin(), changed.end(), [](char c) { return c != 0; })) {
+      out.push_back(r);
+      continue;
+    }
+    const int bg = background(img, r);
+    // Rows with strokes of text, and rows with only the faint edges of letters.
+    std::vector<char> stroke(static_cast<size_t>(r.h)), faint(static_cast<size_t>(r.h));
+    for (int i = 0; i < r.h; ++i) {
+      stroke[static_cast<size_t>(i)] = offBackground(img, r, r.y + i, bg, kStrokeStep) > kBorderPixels;
+      faint[static_cast<size_t>(i)] = offBackground(img, r, r.y + i, bg, kInkSpan) > kBorderPixels;
+    }
+    // A line (a run of rows with strokes) with a changed row is kept whole.
+    std::vector<char> keep = changed;
+    for (int i = 0; i < r.h;) {
+      if (!stroke[static_cast<size_t>(i)]) {
+        ++i;
+        continue;
+      }
+      int end = i;
+      bool touched = false;
+      for (; end < r.h && stroke[static_cast<size_t>(end)]; ++end) touched |= changed[static_cast<size_t>(end)] != 0;
+      if (touched) std::fill(keep.begin() + i, keep.begin() + end, 1);
+      i = end;
+    }
+    // Each run of kept rows, out over the faint edges of its letters and a
+    // margin of blank rows, stopping short of the next line's edges.
+    for (int i = 0; i < r.h;) {
+      if (!keep[static_cast<size_t>(i)]) {
+        ++i;
+        continue;
+      }
+      int end = i;
+      while (end < r.h && keep[static_cast<size_t>(end)]) ++end;
+      const auto outward = [&](int from, int dir) {
+        int at = from;
+        bool blankSeen = false;
+        for (int n = 0; n < kMargin; ++n) {
+          const int next = at + dir;
+          if (next < 0 || next >= r.h || keep[static_cast<size_t>(next)] || stroke[static_cast<size_t>(next)]) break;
+          const bool edge = faint[static_cast<size_t>(next)] != 0;
+          if (edge && blankSeen) break;
+          blankSeen |= !edge;
+          at = next;
+        }
+        return at;
+      };
+      const int top = outward(i, -1), bottom = outward(end - 1, 1);
+      out.push_back({r.x, r.y + top, r.w, bottom + 1 - top});
+      i = end;
+    }
+  }
+  return out;
 }
 
 namespace {
@@ -154,6 +283,8 @@ constexpr int kMinMovedShare = 3;
 // Candidate moves, those most rows vote for, checked pixel by pixel (a list's
 // rows look alike, so the right move is not always among the first few).
 constexpr int kCandidates = 8;
+// Rows with text that differ across their width in a row end a moved area.
+constexpr int kMismatchedRun = 4;
 
 const uint8_t* rowOf(const Gray& g, int y) { return &g.pixels[static_cast<size_t>(y) * static_cast<size_t>(g.width)]; }
 
@@ -191,6 +322,16 @@ bool rowsMatch(const Gray& now, int y, const Gray& prev, int py, int x0, int x1,
     if (std::abs(int{a[x]} - int{b[x]}) >= kChangeStep && ++off > allowed) return false;
   }
   return true;
+}
+
+// Rows that differ across most of their width: a bar, not moved text
+// under JPEG's noise.
+bool rowsDiffer(const Gray& now, int y, const Gray& prev, int py, int x0, int x1) {
+  const uint8_t* a = rowOf(now, y);
+  const uint8_t* b = rowOf(prev, py);
+  int off = 0;
+  for (int x = x0; x < x1; ++x) off += std::abs(int{a[x]} - int{b[x]}) >= kChangeStep ? 1 : 0;
+  return off * 2 > x1 - x0;
 }
 
 // The runs of tile columns with a changed tile (a gap of one column does not
@@ -274,9 +415,30 @@ std::optional<Shift> findShift(const Gray& now, const Gray& prev, const Box& b) 
     // (the tops of capitals) may match by chance.
     if (t.rows <= bestRows || t.rows * kMinMovedShare < t.ink) continue;
     bestRows = t.rows;
+    // Of the matching rows, the run that holds the most without rows in
+    // between that differ across most of their width: a row of a title bar
+    // that matched by chance does not take the bar into the moved area.
+    int first = t.first, last = t.last;
+    {
+      int runFirst = -1, runLast = -1, runRows = 0, misses = 0, bestRun = 0;
+      for (int y = t.first; y <= t.last + 1; ++y) {
+        const bool end = y > t.last;
+        if (end || (mine[static_cast<size_t>(y - b.y)].ink && rowsDiffer(now, y, prev, y - dy, x0, x1))) {
+          if (end || ++misses >= kMismatchedRun) {
+            if (runRows > bestRun) bestRun = runRows, first = runFirst, last = runLast;
+            runFirst = -1, runRows = 0;
+          }
+          continue;
+        }
+        if (!mine[static_cast<size_t>(y - b.y)].ink || !rowsMatch(now, y, prev, y - dy, x0, x1)) continue;
+        misses = 0;
+        if (runFirst < 0) runFirst = y;
+        runLast = y;
+        ++runRows;
+      }
+    }
     // Out to the rows next to the text that moved along too: blank ones,
     // faint tops of letters.
-    int first = t.first, last = t.last;
     const auto moves = [&](int y) {
       return y - dy >= 0 && y - dy < h && rowsMatch(now, y, prev, y - dy, x0, x1, /*strict=*/true);
     };

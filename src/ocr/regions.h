@@ -36,12 +36,6 @@ inline constexpr int kTileSize = 32;
 inline constexpr int kChangeStep = 40;
 inline constexpr int kInkSpan = 48;
 
-// The tiles of the image (kTileSize, the last row and column cut short) that
-// hold text-like contrast and differ from the previous image of the same
-// slot. Without a previous image of the same size every tile with contrast
-// counts. Row-major, (width+31)/32 by (height+31)/32.
-std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step = kChangeStep);
-
 // A grey step of this much or more is a change between content that moved:
 // JPEG cuts moved text into other blocks, and its noise on them reaches
 // beyond kChangeStep at low quality; a changed letter still differs by more.
@@ -56,6 +50,15 @@ struct Shift {
   int dy = 0;
   bool operator==(const Shift&) const = default;
 };
+
+// The tiles of the image (kTileSize, the last row and column cut short) that
+// hold text-like contrast and differ from the previous image of the same
+// slot. Without a previous image of the same size every tile with contrast
+// counts. Row-major, (width+31)/32 by (height+31)/32.
+// Within `moved` (the areas of a previous image moved along by ApplyShifts),
+// pixels change only from kMovedChangeStep.
+std::vector<bool> ChangedTiles(const Gray& now, const Gray* previous, int step = kChangeStep,
+                               std::span<const Shift> moved = {});
 
 // The moved parts among the changed tiles: each run of changed tile columns
 // is matched row by row against the previous image, and a move that most of
@@ -76,10 +79,23 @@ std::vector<db::WordBox> ShiftWords(std::span<const db::WordBox> words, std::spa
 // The changed tiles as rectangles in pixels.
 std::vector<Box> TileBoxes(const std::vector<bool>& tiles, int width, int height);
 
+// The changed tiles, each cut down to the rows in which a pixel differs from
+// the previous image by step or more (whole tiles without one): a line typed
+// under others is then read alone, not with the lines sharing its tiles.
+std::vector<Box> ChangedRows(const Gray& now, const Gray* previous, const std::vector<bool>& tiles,
+                             int step = kChangeStep, std::span<const Shift> moved = {});
+
 // The changed tiles grown to the whole text lines they touch (up and down to
 // the nearest row without contrast, sideways until a gap wider than a word
 // gap), merged into rectangles that do not overlap.
 std::vector<Box> GrowRegions(const Gray& img, const std::vector<bool>& tiles);
+
+// The parts of the regions that changed: each region split into its text
+// lines at the rows without text between them, and kept where a line holds
+// a changed row (ChangedRows) or the changed rows themselves lie between
+// lines. A line typed under others is read alone; the lines around it keep
+// their words. A region without a changed row is kept whole.
+std::vector<Box> ChangedLines(const Gray& img, std::span<const Box> regions, std::span<const Box> changedRows);
 
 // True when the region's most common grey value is dark: light text on a
 // dark background, which the engine reads far better inverted.

@@ -58,6 +58,29 @@ TEST(Tiles, ChangesAboveJpegNoiseMarkOnlyTheirTile) {
   }
 }
 
+// Within a moved area JPEG's noise on the moved text is no change, also in a
+// tile the area covers only in part (the first line under a title bar).
+TEST(Tiles, InsideAMovedAreaOnlyLargerStepsAreChanges) {
+  const Gray a = Blank(96, 64, 200);
+  const Shift moved{{0, 40, 96, 24}, -19};  // rows 40-63: the lower part of the first tile row
+  struct Case {
+    int x, y, step;
+    bool changed;
+  } cases[] = {{40, 45, 60, false}, {40, 45, kMovedChangeStep, true}, {40, 20, 60, true}, {40, 39, kChangeStep, true}};
+  for (const Case& c : cases) {
+    Gray b = a;
+    b.pixels[static_cast<size_t>(c.y * b.width + c.x)] = static_cast<uint8_t>(200 - c.step);
+    const auto tiles = ChangedTiles(b, &a, kChangeStep, std::span(&moved, 1));
+    EXPECT_EQ(countTrue(tiles), c.changed ? 1 : 0) << c.x << "," << c.y << " by " << c.step;
+    EXPECT_EQ(countTrue(ChangedTiles(b, &a)), 1) << "without the area every step from kChangeStep is a change";
+    const auto rows = ChangedRows(b, &a, tiles, kChangeStep, std::span(&moved, 1));
+    if (c.changed) {
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0], (Box{32, c.y, 32, 1})) << "the tile cut to its changed row";
+    }
+  }
+}
+
 // A window with three lines of text; the middle one is retyped.
 struct Page {
   Gray before, after;
@@ -123,6 +146,64 @@ TEST(Regions, TextWipedAwayLeavesNothingToReadButItsTilesChanged) {
   EXPECT_EQ(kept[0].Text, "Erste");
 }
 
+// Lines as close as a terminal sets them, a window border beside them, and
+// JPEG-like noise: one line changes, and only it is read again, while the
+// lines that share its tiles keep their words.
+TEST(Regions, OnlyTheChangedLineOfCloseLinesIsReadAgain) {
+  const char* lines[] = {"Erste Zeile mit mehreren Woertern", "Zweite Zeile darunter", "Dritte Zeile vor der Aenderung",
+                         "Vierte Zeile bleibt stehen", "Fuenfte Zeile ganz unten"};
+  const Gray block = Render(std::string(lines[0]) + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n" + lines[4],
+                            {.points = 10, .border = 0});
+  ASSERT_FALSE(block.empty());
+  const int lineH = block.height / 5;
+  Gray changedBlock = block;
+  Gray third = Render("Dritte Zeile nach der Aenderung", {.points = 10, .border = 0});
+  ASSERT_FALSE(third.empty());
+  third.height = std::min(third.height, lineH);  // its top rows only: one line
+  third.pixels.resize(static_cast<size_t>(third.width) * static_cast<size_t>(third.height));
+  // The third line redrawn in place: its band cleared, the new text pasted.
+  for (int y = 2 * lineH; y < 3 * lineH; ++y)
+    std::fill_n(&changedBlock.pixels[static_cast<size_t>(y) * static_cast<size_t>(block.width)], block.width, uint8_t{255});
+  Paste(changedBlock, third, 0, 2 * lineH);
+  auto screen = [&](const Gray& text, unsigned seed) {
+    Gray g = Blank(700, 200, 255);
+    for (int y = 0; y < g.height; ++y) g.pixels[static_cast<size_t>(y) * 700 + 6] = 90;  // the window's border
+    Paste(g, text, 20, 37);
+    unsigned r = seed * 2654435761U + 1;
+    for (uint8_t& p : g.pixels) {
+      r = r * 1103515245U + 12345U;
+      p = static_cast<uint8_t>(std::clamp(int{p} + static_cast<int>((r >> 16) % 21) - 10, 0, 255));
+    }
+    return g;
+  };
+  const Gray before = screen(block, 1), after = screen(changedBlock, 2);
+  Box ink[5];
+  for (int i = 0; i < 5; ++i) ink[i] = inkOf(after, {10, 37 + i * lineH, 690, lineH});
+  const auto tiles = ChangedTiles(after, &before);
+  const auto rows = ChangedRows(after, &before, tiles);
+  const auto grown = GrowRegions(after, tiles);
+  ASSERT_FALSE(grown.empty());
+  EXPECT_TRUE(std::any_of(grown.begin(), grown.end(), [&](const Box& r) { return overlaps(r, ink[1]) || overlaps(r, ink[3]); }))
+      << "the tiles reach into the lines around the change";
+  const auto regions = ChangedLines(after, grown, rows);
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_TRUE(contains(regions[0], ink[2])) << "the whole changed line";
+  for (int i : {0, 1, 3, 4}) EXPECT_FALSE(overlaps(regions[0], ink[i])) << "line " << i + 1;
+  // The words of the lines around it are carried over.
+  std::vector<db::WordBox> old;
+  for (int i = 0; i < 5; ++i)
+    old.push_back({lines[i], static_cast<float>(ink[i].x) / 700.0F, static_cast<float>(ink[i].y) / 200.0F,
+                   static_cast<float>(ink[i].w) / 700.0F, static_cast<float>(ink[i].h) / 200.0F});
+  std::vector<Box> gone = rows;
+  gone.insert(gone.end(), regions.begin(), regions.end());
+  const auto kept = CarryOver(old, gone, 700, 200);
+  ASSERT_EQ(kept.size(), 4u);
+  for (const auto& w : kept) EXPECT_NE(w.Text, lines[2]);
+  // Without a previous image every row counts as changed: nothing is cut.
+  const auto whole = GrowRegions(after, ChangedTiles(after, nullptr));
+  EXPECT_EQ(ChangedLines(after, whole, ChangedRows(after, nullptr, ChangedTiles(after, nullptr))), whole);
+}
+
 TEST(Regions, DarkRegionsAreInvertedLightOnesKept) {
   const Gray dark = Render("Dunkles Thema", {.fg = "#d0d0d0", .bg = "#1e1e1e"});
   const Gray light = Render("Helles Thema");
@@ -182,9 +263,14 @@ TEST(Boxes, WordsAreComposedIntoLinesInReadingOrder) {
   EXPECT_EQ(Compose({}).Text, "");
 }
 
-// [Shifts] A window showing part of a long page, and a clock beside it.
+// [Shifts] A window showing part of a long page under its title bar, and a
+// clock beside it.
 struct Desk {
-  static constexpr int kW = 900, kH = 520, kTop = 40, kLeft = 40, kViewW = 560, kViewH = 400;
+  static constexpr int kW = 900, kH = 520, kTop = 52, kLeft = 40, kViewW = 560, kViewH = 400;
+  // The title bar: rows of one grey with an icon, in the tile row of the
+  // page's first lines, so that its top rows match rows of the bar further
+  // down when the page moves by less than the bar is high.
+  static constexpr int kBarTop = 32;
   Gray page;  // the whole page, drawn once
   Gray clock1, clock2;
 
@@ -219,6 +305,10 @@ struct Desk {
   // change step, different for each seed, as JPEG leaves it.
   Gray view(int offset, bool laterClock, unsigned seed) const {
     Gray g = Blank(kW, kH, 235);
+    for (int y = kBarTop; y < kTop; ++y) {
+      std::fill_n(&g.pixels[static_cast<size_t>(y) * kW + kLeft], kViewW, uint8_t{90});
+      std::fill_n(&g.pixels[static_cast<size_t>(y) * kW + kLeft + 8], 5, uint8_t{250});
+    }
     for (int y = 0; y < kViewH; ++y) {
       const int py = y + offset;
       for (int x = 0; x < kViewW; ++x) {
@@ -269,7 +359,8 @@ TEST(Shifts, AScrolledPageIsFoundMovedAndOnlyTheNewStripIsLeftToRead) {
     SCOPED_TRACE(::testing::Message() << "area " << shifts[0].area.x << "," << shifts[0].area.y << " " << shifts[0].area.w << "x" << shifts[0].area.h);
     const Box view{Desk::kLeft, Desk::kTop, Desk::kViewW, Desk::kViewH};
     const Box tileView{view.x - kTileSize, view.y - 4, view.w + 2 * kTileSize, view.h + 8};
-    EXPECT_TRUE(contains(tileView, shifts[0].area)) << "only the window's rows move (in whole tile columns, the blank rows around them too)";
+    EXPECT_TRUE(contains(tileView, shifts[0].area))
+        << "only the window's rows move (in whole tile columns, the blank rows around them too), not its title bar";
     // What is left changed: the strip that came into view (and the clock).
     const Box strip = dy < 0 ? Box{view.x, view.bottom() + dy, view.w, -dy} : Box{view.x, view.y, view.w, dy};
     const Box clock{780, 480, 120, 40};
