@@ -16,7 +16,9 @@ namespace kestrune::app {
 
 App::App(const config::Config& cfg)
     : tray_({.stored = [this](int64_t id, int display) { recognition_.Notify(id, display); },
-             .configured = [this](const config::Config& c) { recognition_.Configure(c); }}) {
+             .configured = [this](const config::Config& c) { recognition_.Configure(c); },
+             // The sidebar's record control says why recording waits.
+             .held = [] { ui::Invalidate(); }}) {
   state::OnPauseChange(traymenu::ShowPaused);
   state::OnPauseChange([](bool) { ui::Invalidate(); });
 

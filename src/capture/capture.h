@@ -29,11 +29,13 @@ class Volume {
 
 // Told on the loop's thread, so that work on stored shots happens elsewhere:
 // a row was stored (its id and the display it shows, kAllDisplays for a
-// stitched image), and the settings changed.
+// stitched image), the settings changed, and why recording waits changed
+// (state::CurrentHold; the status report follows).
 inline constexpr int kAllDisplays = -1;
 struct Listeners {
   std::function<void(int64_t id, int display)> stored;
   std::function<void(const config::Config&)> configured;
+  std::function<void()> held;
 };
 
 // What the loop needs from the outside world; all of it outlives Run.

@@ -69,4 +69,15 @@ std::string nextScheduleStart(const config::Config& c, TimePoint now) {
   return "";
 }
 
+TimePoint nextScheduleChange(const config::Config& c, TimePoint now) {
+  const LocalTime lt = ToLocal(now);
+  const TimePoint midnight = LocalMidnight(lt.year, lt.month, lt.day);
+  TimePoint next = LocalMidnight(lt.year, lt.month, lt.day + 1);
+  for (int minute : {parseHHMM(c.ScheduleFrom), parseHHMM(c.ScheduleTo)}) {
+    const TimePoint at = midnight + std::chrono::minutes(minute);
+    if (at > now && at < next) next = at;
+  }
+  return next;
+}
+
 }  // namespace kestrune::capture

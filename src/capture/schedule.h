@@ -21,6 +21,11 @@ bool inSchedule(const config::Config& c);
 // next week.
 std::string nextScheduleStart(const config::Config& c, TimePoint now);
 
+// The next moment after `now` at which inSchedule or nextScheduleStart can
+// give another answer: today's start or end of the window, else the next
+// local midnight.
+TimePoint nextScheduleChange(const config::Config& c, TimePoint now);
+
 // Minutes after midnight of an "H:M" text, read like scanf("%d:%d"): what
 // cannot be read counts as 0, and there is no range check.
 int parseHHMM(std::string_view s);

@@ -18,7 +18,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "common/file.h"
 #include "eventlog/eventlog.h"
@@ -324,7 +326,7 @@ Result<std::string> exportAll(const std::string& outputDir, const Watch& watch) 
   return r;
 }
 
-void ZIPAll(const std::string& outputDir, Watch watch) {
+Status ZIPAll(const std::string& outputDir, Watch watch) {
   Workers& w = workers();
   std::jthread ended;
   {
@@ -332,17 +334,24 @@ void ZIPAll(const std::string& outputDir, Watch watch) {
     std::lock_guard lk(w.mu);
     if (w.exporting) {
       eventlog::AddText("ZIP-Export: laeuft bereits - kein zweiter gestartet");
-      return;
+      return fail("laeuft bereits - kein zweiter gestartet", ErrorKind::AlreadyExists);
     }
-    w.exporting = true;
-    // The one before has ended its work; it is joined below, outside the lock.
-    ended = std::move(w.thread);
-    w.thread = std::jthread([outputDir, watch = std::move(watch)] {
-      (void)exportAll(outputDir, watch);
-      std::lock_guard lk(workers().mu);
-      workers().exporting = false;
-    });
+    try {
+      std::jthread started([outputDir, watch = std::move(watch)] {
+        (void)exportAll(outputDir, watch);
+        std::lock_guard lk(workers().mu);
+        workers().exporting = false;
+      });
+      w.exporting = true;
+      // The one before has ended its work; it is joined below, outside the lock.
+      ended = std::exchange(w.thread, std::move(started));
+    } catch (const std::system_error& e) {
+      // No thread to be had: nothing runs, so the next click may try again.
+      eventlog::Add("ZIP-Export: nicht gestartet: {}", e.what());
+      return fail(fmt::format("nicht gestartet: {}", e.what()));
+    }
   }
+  return {};
 }
 
 void CancelAll() {

@@ -45,6 +45,12 @@ std::pair<std::string, std::string> exportNotice(const Result<std::string>& outc
   return {"ZIP-Export fehlgeschlagen", outcome.error().text()};
 }
 
+std::pair<std::string, std::string> exportNotStartedNotice(const Error& why, int runningPercent) {
+  if (!why.is(ErrorKind::AlreadyExists)) return {"ZIP-Export nicht gestartet", why.text()};
+  if (runningPercent < 0) return {"ZIP-Export laeuft bereits", "Kein zweiter gestartet"};
+  return {"ZIP-Export laeuft bereits", fmt::format("Kein zweiter gestartet - der laufende steht bei {} %", runningPercent)};
+}
+
 std::string pausedTooltip() { return std::string(kProduct) + " - Pausiert"; }
 
 void showCounts(const db::Totals& totals, const std::function<bool()>& paused,

@@ -31,6 +31,10 @@ std::string exportItemTitle(int percent);
 // What the user is told when an export has ended: a title and the
 // archive's full path, or why it failed.
 std::pair<std::string, std::string> exportNotice(const Result<std::string>& outcome);
+// What the user is told when an export did not start: one already runs
+// (an error of kind AlreadyExists; runningPercent is how far that one got,
+// below 0 when unknown), or no worker could be started.
+std::pair<std::string, std::string> exportNotStartedNotice(const Error& why, int runningPercent);
 
 // The icon's tooltip while recording is paused.
 std::string pausedTooltip();

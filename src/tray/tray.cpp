@@ -50,16 +50,6 @@ void showExport(int percent) {
   showTooltip();
 }
 
-void startExport() {
-  zipexport::ZIPAll(state::Config().OutputDir,
-                    {.progress = [](int64_t written, int64_t total) { showExport(exportPercent(written, total)); },
-                     .done =
-                         [](const Result<std::string>& outcome) {
-                           showExport(-1);
-                           auto [title, text] = exportNotice(outcome);
-                           service::Notify(std::move(title), std::move(text));
-                         }});
-}
 
 void runCapture(service::Item* status, const capture::Listeners& listeners) {
   auto done = capture::Run(state::PauseCh, state::QuitCh, state::ConfigCh,
@@ -93,7 +83,7 @@ bool act(Event e) {
       state::TogglePause();
       break;
     case Event::Zip:
-      startExport();
+      StartExport();
       break;
     case Event::Quit:
       Quit();
@@ -168,6 +158,22 @@ void Tray::Stop() {
   hotkey = {};
   dispatcher_.close();
   dispatch = {};
+}
+
+void StartExport() {
+  auto started =
+      zipexport::ZIPAll(state::Config().OutputDir,
+                        {.progress = [](int64_t written, int64_t total) { showExport(exportPercent(written, total)); },
+                         .done =
+                             [](const Result<std::string>& outcome) {
+                               showExport(-1);
+                               auto [title, text] = exportNotice(outcome);
+                               service::Notify(std::move(title), std::move(text));
+                             }});
+  // Refused or not started: told as an ended export is, and at once.
+  if (started) return;
+  auto [title, text] = exportNotStartedNotice(started.error(), exportShown.load());
+  service::Notify(std::move(title), std::move(text));
 }
 
 void OnDisplayLost() { eventlog::AddText("Verbindung zum Display verloren"); }

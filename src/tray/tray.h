@@ -35,6 +35,10 @@ class Tray {
   std::jthread hotkey_, capture_, dispatch_;
 };
 
+// "ZIP exportieren": an export of everything into the configured output
+// directory. Its progress shows in the menu and the tooltip; its end, a
+// refusal (one already runs) or a failure to start as a notice.
+void StartExport();
 // The pause listener: pause item title, icon and tooltip.
 void ShowPaused(bool paused);
 // The tray service's word that the display is gone: one line in the log

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <algorithm>
 #include <atomic>
 #include <latch>
@@ -21,6 +22,7 @@
 #include "platform/fake/desktop.h"
 #include "platform/fake/screen.h"
 #include "state/state.h"
+#include "support/poll.h"
 #include "support/temp_dir.h"
 
 namespace kestrune::capture {
@@ -851,6 +853,63 @@ TEST_F(LoopTest, IdleAndScheduleWaitsAreShownAndIdleIsLoggedOnce) {
   tickAt(10s);
   EXPECT_EQ(state::CurrentHold(), (state::Hold{state::HoldKind::Schedule, "Di 09:00"}));
   EXPECT_EQ(rows().size(), 2u);
+  state::SetHold({});
+}
+
+// The schedule's wait shows as it begins and ends, and as the settings
+// change it, not at the next tick (one interval later).
+TEST_F(LoopTest, ScheduleWaitShowsAtOnceWithoutATick) {
+  std::atomic<int> told{0};
+  deps.listeners.held = [&] { ++told; };
+  config::Config c = baseConfig();
+  c.ChangeThreshold = 0;
+  c.ScheduleEnabled = true;
+  c.ScheduleDays = {1, 2};
+  c.ScheduleFrom = "09:00";
+  c.ScheduleTo = "11:00";
+  const state::Hold recording{};
+  const state::Hold tomorrow{state::HoldKind::Schedule, "Di 09:00"};
+  const state::Hold today{state::HoldKind::Schedule, "09:00"};
+  struct Case {
+    const char* what;
+    TimePoint before, after;
+    state::Hold was, then;
+  } cases[] = {
+      {"the window ends", t0 + 1h - 150ms, t0 + 1h, recording, tomorrow},
+      {"the next day begins", t0 + 14h - 150ms, t0 + 14h, tomorrow, today},
+      {"the window begins", t0 + 23h - 150ms, t0 + 23h, today, recording},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    clock.Set(k.before);
+    start(c);
+    EXPECT_EQ(state::CurrentHold(), k.was) << "judged as the loop starts";
+    const size_t reports = statuses().size();
+    const int heard = told.load();
+    clock.Set(k.after);
+    EXPECT_TRUE(kestrune::testing::eventually([&] { return state::CurrentHold() == k.then; }));
+    EXPECT_TRUE(kestrune::testing::eventually([&] { return statuses().size() > reports; })) << "the tooltip";
+    EXPECT_EQ(told.load(), heard + 1) << "the window";
+    EXPECT_TRUE(rows().empty());
+    stop();
+  }
+
+  // Monday 11:00, held until Tuesday: settings that extend the window, and
+  // then turn the schedule off and on again, show at once.
+  clock.Set(t0 + 1h);
+  start(c);
+  ASSERT_EQ(state::CurrentHold(), tomorrow);
+  for (auto [to, enabled, want] : {std::tuple{"12:00", true, recording}, std::tuple{"11:00", true, tomorrow},
+                                   std::tuple{"11:00", false, recording}, std::tuple{"11:00", true, tomorrow}}) {
+    c.ScheduleTo = to;
+    c.ScheduleEnabled = enabled;
+    const size_t reports = statuses().size();
+    ticker.Deliver(configs, c);
+    EXPECT_EQ(state::CurrentHold(), want) << to << " " << enabled;
+    EXPECT_EQ(statuses().size(), reports + 1) << to << " " << enabled;
+  }
+  EXPECT_TRUE(rows().empty());
+  stop();
   state::SetHold({});
 }
 

@@ -72,6 +72,30 @@ TEST(Schedule, NextStart) {
   for (const Case& c : cases) EXPECT_EQ(nextScheduleStart(c.cfg, c.now), c.want) << c.what;
 }
 
+// When the loop looks again by itself: the window's start or end today,
+// else the next midnight (the weekday and the shown text change there).
+TEST(Schedule, NextChange) {
+  const std::vector<int64_t> workdays{1, 2, 3, 4, 5};
+  struct Case {
+    const char* what;
+    config::Config cfg;
+    TimePoint now, want;
+  } cases[] = {
+      {"before the start", window(workdays, "08:00", "18:00"), at(1, 7, 59, 59), at(1, 8, 0)},
+      {"at the start", window(workdays, "08:00", "18:00"), at(1, 8, 0), at(1, 18, 0)},
+      {"inside", window(workdays, "08:00", "18:00"), at(1, 12, 0), at(1, 18, 0)},
+      {"at the end", window(workdays, "08:00", "18:00"), at(1, 18, 0), at(2, 0, 0)},
+      {"a day not listed", window(workdays, "08:00", "18:00"), at(6, 7, 0), at(6, 8, 0)},
+      {"until 24:00", window(workdays, "08:00", "24:00"), at(1, 20, 0), at(2, 0, 0)},
+      {"times past the day", window(workdays, "25:00", "30:00"), at(1, 20, 0), at(2, 0, 0)},
+      {"unreadable times", window(workdays, "acht", "x"), at(1, 20, 0), at(2, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nextScheduleChange(c.cfg, c.now), c.want) << c.what;
+    EXPECT_GT(nextScheduleChange(c.cfg, c.now), c.now) << c.what;
+  }
+}
+
 TEST(Schedule, ParseHHMM) {
   struct Case {
     const char* text;

@@ -59,6 +59,21 @@ TEST(TrayTexts, ExportProgressAndNotice) {
                                                  "Archiv gespeichert: /home/a/Bilder/export_2026-01-01_10-00-00.zip"}));
   EXPECT_EQ(exportNotice(Result<std::string>(fail("Schreiben fehlgeschlagen: kein Platz"))),
             (std::pair<std::string, std::string>{"ZIP-Export fehlgeschlagen", "Schreiben fehlgeschlagen: kein Platz"}));
+
+  // One that did not start: refused beside a running one, or no worker.
+  const Error refused("laeuft bereits - kein zweiter gestartet", ErrorKind::AlreadyExists);
+  struct NotStarted {
+    Error why;
+    int running;
+    std::pair<std::string, std::string> want;
+  };
+  for (const NotStarted& n :
+       {NotStarted{refused, 37, {"ZIP-Export laeuft bereits", "Kein zweiter gestartet - der laufende steht bei 37 %"}},
+        NotStarted{refused, -1, {"ZIP-Export laeuft bereits", "Kein zweiter gestartet"}},
+        NotStarted{Error("Resource temporarily unavailable"), -1,
+                   {"ZIP-Export nicht gestartet", "Resource temporarily unavailable"}}}) {
+    EXPECT_EQ(exportNotStartedNotice(n.why, n.running), n.want) << n.why.text();
+  }
 }
 
 // A pause toggle races a status report computed just before it: wherever the

@@ -9,6 +9,8 @@
 #include <functional>
 #include <iterator>
 
+#include <fmt/format.h>
+
 #include "db/retention.h"
 #include "support/tz_guard.h"
 #include "ui/uitest.h"
@@ -111,6 +113,34 @@ TEST(GalleryTexts, TitlesAreCutAtACharacterBoundary) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(cutTitle(c.title), c.want) << c.title.size();
+}
+
+// Titles are kept in chunks of storage: each stays whole where one chunk
+// ends and the next begins, with more shots than reserved, and one longer
+// than a chunk is cut.
+TEST(GalleryList, TitlesStayWholeAcrossTheirStorage) {
+  ShotList l;
+  l.reserve(10);
+  std::vector<std::string> titles;
+  for (int i = 0; i < 3000; ++i) {
+    titles.push_back(fmt::format("{} Fenster {} ", std::string(static_cast<size_t>(300 + i % 211), 'x'), i) + "\u00fc");
+  }
+  titles.push_back(std::string(size_t{3} << 20, 't'));
+  titles.push_back("Letztes Fenster");
+  int64_t id = 1;
+  for (const std::string& t : titles) {
+    db::Screenshot s;
+    s.ID = id++;
+    s.SessionName = "s";
+    s.ProcessName = "p";
+    s.WindowTitle = t;
+    l.add(s);
+  }
+  l.shrink();
+  ASSERT_EQ(l.size(), titles.size());
+  for (size_t i = 0; i + 2 < titles.size(); ++i) ASSERT_EQ(l.title(i), titles[i]) << i;
+  EXPECT_EQ(l.title(titles.size() - 2), std::string(size_t{1} << 20, 't'));
+  EXPECT_EQ(l.title(titles.size() - 1), "Letztes Fenster");
 }
 
 TEST(GalleryTexts, InfoLines) {

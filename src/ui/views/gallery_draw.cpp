@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -140,6 +142,44 @@ bool controlsWrap(const DrawFrame& f, float width) {
   return width - f.dp(24) < left + f.dp(20) + right;
 }
 
+// A line cut with "..." to the width, never inside a character.
+std::string cutToWidth(const DrawFrame& f, std::string_view t, float w) {
+  if (textWidth(f, TextSize::Small, t) <= w) return std::string(t);
+  for (size_t cut = t.size(); cut > 0;) {
+    --cut;
+    while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
+    std::string s = std::string(t.substr(0, cut)) + "...";
+    if (cut == 0 || textWidth(f, TextSize::Small, s) <= w) return s;
+  }
+  return "...";
+}
+
+// The first info line within the width: whole where it fits, else its
+// fields ("   " apart) flow onto further lines. Large text scales make the
+// window narrower than its minimum in dp, and the calendar stands beside.
+std::vector<std::string> flowFields(const DrawFrame& f, const std::string& line, float w) {
+  if (textWidth(f, TextSize::Small, line) <= w) return {line};
+  constexpr std::string_view kGap = "   ";
+  std::vector<std::string> lines;
+  std::string cur;
+  for (size_t from = 0; from <= line.size();) {
+    size_t to = line.find(kGap, from);
+    if (to == std::string::npos) to = line.size();
+    const std::string field = line.substr(from, to - from);
+    from = to + kGap.size();
+    if (field.empty()) continue;
+    std::string joined = cur.empty() ? field : cur + std::string(kGap) + field;
+    if (cur.empty() || textWidth(f, TextSize::Small, joined) <= w) {
+      cur = std::move(joined);
+    } else {
+      lines.push_back(cutToWidth(f, cur, w));
+      cur = field;
+    }
+  }
+  if (!cur.empty()) lines.push_back(cutToWidth(f, cur, w));
+  return lines;
+}
+
 // The outcome of the last copy or save while its shot is shown.
 std::string noticeFor(const galleryState& g) {
   if (g.notice.empty() || g.entries.empty() || g.idx < 0 || g.idx >= static_cast<int64_t>(g.entries.size())) return "";
@@ -176,19 +216,23 @@ void drawGallery(DrawFrame& f, galleryState& g, galleryView& gv, const Box& area
   // Middle part: main column and calendar.
   const auto mid = row(parts[1], {flexed(), rigid(f.dp(190))});
   {
-    const std::string line1 = infoLine(g);
-    const std::string line2 = infoLine2(g);
-    const std::string line3 = noticeFor(g);
-    const float infoH = f.dp(8) + ls + (line2.empty() ? 0 : ls + f.dp(2)) + (line3.empty() ? 0 : ls + f.dp(2));
+    // Fitted to the width: nothing runs under the calendar.
+    const float infoW = std::max(mid[0].w - f.dp(20), 0.0f);
+    std::vector<std::pair<std::string, Color>> lines;
+    for (std::string& l : flowFields(f, infoLine(g), infoW)) lines.emplace_back(std::move(l), palette::secondaryOnWhite);
+    if (const std::string line2 = infoLine2(g); !line2.empty()) {
+      lines.emplace_back(cutToWidth(f, line2, infoW), palette::highlight);
+    }
+    if (const std::string line3 = noticeFor(g); !line3.empty()) {
+      NeedGlyphs(line3);
+      lines.emplace_back(cutToWidth(f, line3, infoW), g.noticeErr ? palette::error : palette::secondaryOnWhite);
+    }
+    const float infoH = f.dp(8) + static_cast<float>(lines.size()) * (ls + f.dp(2)) - f.dp(2);
     const auto main = column(mid[0], {rigid(infoH), flexed(), rigid(f.dp(20))});
     const Box info = inset(main[0], f.dp(4), f.dp(8), f.dp(4), f.dp(12));
     ImGui::PushClipRect(v(info.x, info.y), v(info.right(), info.bottom()), true);
-    text(f, TextSize::Small, palette::secondaryOnWhite, info.x, info.y, line1);
-    if (!line2.empty()) text(f, TextSize::Small, palette::highlight, info.x, info.y + ls + f.dp(2), line2);
-    if (!line3.empty()) {
-      NeedGlyphs(line3);
-      const float y = info.y + (line2.empty() ? 1 : 2) * (ls + f.dp(2));
-      text(f, TextSize::Small, g.noticeErr ? palette::error : palette::secondaryOnWhite, info.x, y, line3);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      text(f, TextSize::Small, lines[i].second, info.x, info.y + static_cast<float>(i) * (ls + f.dp(2)), lines[i].first);
     }
     ImGui::PopClipRect();
 

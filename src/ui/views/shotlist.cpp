@@ -32,7 +32,7 @@ std::string FormatDay(DayNumber d) {
 
 std::string_view ShotList::title(size_t i) const {
   const Shot& s = shots_[i];
-  return std::string_view(titles_).substr(s.titleOff, s.titleLen);
+  return std::string_view(titles_[s.titleOff / kTitleChunk]).substr(s.titleOff % kTitleChunk, s.titleLen);
 }
 
 uint32_t ShotList::intern(const std::string& name) {
@@ -67,9 +67,14 @@ void ShotList::add(const db::Screenshot& s) {
   Shot shot{};
   shot.id = s.ID;
   shot.capturedMs = ToUnixMs(s.CapturedAt);
-  shot.titleOff = static_cast<uint32_t>(titles_.size());
-  shot.titleLen = static_cast<uint32_t>(s.WindowTitle.size());
-  titles_ += s.WindowTitle;
+  // A title longer than a chunk (never stored by the capture loop) is shown cut.
+  const std::string_view title = std::string_view(s.WindowTitle).substr(0, kTitleChunk);
+  if (titles_.empty() || titles_.back().size() + title.size() > kTitleChunk) {
+    titles_.emplace_back().reserve(kTitleChunk);
+  }
+  shot.titleOff = static_cast<uint32_t>((titles_.size() - 1) * kTitleChunk + titles_.back().size());
+  shot.titleLen = static_cast<uint32_t>(title.size());
+  titles_.back() += title;
   shot.session = intern(s.SessionName);
   shot.process = intern(s.ProcessName);
   shot.day = dayOf(shot.capturedMs);
@@ -104,12 +109,15 @@ void ShotList::truncate(size_t n) {
 }
 
 void ShotList::shrink() {
-  shots_.shrink_to_fit();
-  titles_.shrink_to_fit();
+  // A list reserved for its length has nothing to give back: no copy.
+  if (shots_.capacity() - shots_.size() > shots_.size() / 8) shots_.shrink_to_fit();
+  if (!titles_.empty()) titles_.back().shrink_to_fit();
 }
 
 size_t ShotList::bytes() const {
-  size_t n = shots_.capacity() * sizeof(Shot) + titles_.capacity() + names_.capacity() * sizeof(std::string);
+  size_t n = shots_.capacity() * sizeof(Shot) + titles_.capacity() * sizeof(std::string) +
+             names_.capacity() * sizeof(std::string);
+  for (const auto& chunk : titles_) n += chunk.capacity();
   for (const auto& name : names_) n += 2 * name.capacity();  // the name and its map key
   n += nameIdx_.bucket_count() * sizeof(void*) + nameIdx_.size() * (sizeof(std::string) + 2 * sizeof(void*));
   return n;
@@ -117,6 +125,10 @@ size_t ShotList::bytes() const {
 
 Result<ShotList> LoadShots(const std::string& search) {
   ShotList list;
+  // The whole list's length is kept by the database; a search's is not known.
+  if (search.empty()) {
+    if (auto totals = db::Stats(); totals && totals->Count > 0) list.reserve(static_cast<size_t>(totals->Count));
+  }
   auto s = db::ListEach(search, [&list](const db::Screenshot& row) { list.add(row); });
   if (!s) return fail(s.error());
   list.shrink();

@@ -50,6 +50,9 @@ class ShotList {
   // midnight); then a day's shots need not be adjacent.
   bool daysAscending() const { return daysAscending_; }
 
+  // Room for n shots, so that a list of known length is built without
+  // growing (each growth step copies the list into freshly faulted pages).
+  void reserve(size_t n) { shots_.reserve(n); }
   void add(const db::Screenshot& s);
   // Appends another list's shots after these (their names interned anew).
   void append(const ShotList& other);
@@ -68,7 +71,11 @@ class ShotList {
   DayNumber dayOf(int64_t ms);
 
   std::vector<Shot> shots_;
-  std::string titles_;
+  // Titles in chunks of kTitleChunk bytes, a title never across two: the
+  // text is written once where it stays, never copied as the list grows.
+  // titleOff counts from the first chunk's start.
+  static constexpr size_t kTitleChunk = size_t{1} << 20;
+  std::vector<std::string> titles_;
   std::vector<std::string> names_;
   std::unordered_map<std::string, uint32_t> nameIdx_;
   // Rows of one session and program come in runs: the last two names
