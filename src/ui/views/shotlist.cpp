@@ -68,13 +68,7 @@ void ShotList::add(const db::Screenshot& s) {
   shot.id = s.ID;
   shot.capturedMs = ToUnixMs(s.CapturedAt);
   // A title longer than a chunk (never stored by the capture loop) is shown cut.
-  const std::string_view title = std::string_view(s.WindowTitle).substr(0, kTitleChunk);
-  if (titles_.empty() || titles_.back().size() + title.size() > kTitleChunk) {
-    titles_.emplace_back().reserve(kTitleChunk);
-  }
-  shot.titleOff = static_cast<uint32_t>((titles_.size() - 1) * kTitleChunk + titles_.back().size());
-  shot.titleLen = static_cast<uint32_t>(title.size());
-  titles_.back() += title;
+  storeTitle(shot, std::string_view(s.WindowTitle).substr(0, kTitleChunk));
   shot.session = intern(s.SessionName);
   shot.process = intern(s.ProcessName);
   shot.day = dayOf(shot.capturedMs);
@@ -82,15 +76,22 @@ void ShotList::add(const db::Screenshot& s) {
   shots_.push_back(shot);
 }
 
+void ShotList::storeTitle(Shot& shot, std::string_view title) {
+  if (titles_.empty() || titles_.back().size() + title.size() > kTitleChunk) {
+    titles_.emplace_back().reserve(kTitleChunk);
+  }
+  shot.titleOff = static_cast<uint32_t>((titles_.size() - 1) * kTitleChunk + titles_.back().size());
+  shot.titleLen = static_cast<uint32_t>(title.size());
+  titles_.back() += title;
+}
+
 void ShotList::append(const ShotList& other) {
   shots_.reserve(shots_.size() + other.shots_.size());
-  titles_.reserve(titles_.size() + other.titles_.size());
   std::vector<uint32_t> names(other.names_.size());
   for (size_t n = 0; n < names.size(); ++n) names[n] = lookup(other.names_[n]);
-  for (Shot shot : other.shots_) {
-    const std::string_view title = std::string_view(other.titles_).substr(shot.titleOff, shot.titleLen);
-    shot.titleOff = static_cast<uint32_t>(titles_.size());
-    titles_ += title;
+  for (size_t i = 0; i < other.shots_.size(); ++i) {
+    Shot shot = other.shots_[i];
+    storeTitle(shot, other.title(i));
     shot.session = names[shot.session];
     shot.process = names[shot.process];
     if (!shots_.empty() && shot.day < shots_.back().day) daysAscending_ = false;

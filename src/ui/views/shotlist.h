@@ -66,6 +66,8 @@ class ShotList {
   size_t bytes() const;
 
  private:
+  // Writes the title into the last chunk with room and points the shot at it.
+  void storeTitle(Shot& shot, std::string_view title);
   uint32_t intern(const std::string& name);
   uint32_t lookup(const std::string& name);
   DayNumber dayOf(int64_t ms);
