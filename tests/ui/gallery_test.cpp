@@ -141,6 +141,22 @@ TEST(GalleryList, TitlesStayWholeAcrossTheirStorage) {
   for (size_t i = 0; i + 2 < titles.size(); ++i) ASSERT_EQ(l.title(i), titles[i]) << i;
   EXPECT_EQ(l.title(titles.size() - 2), std::string(size_t{1} << 20, 't'));
   EXPECT_EQ(l.title(titles.size() - 1), "Letztes Fenster");
+
+  // A search's older page is put before the list read so far.
+  ShotList older;
+  db::Screenshot first;
+  first.ID = 0;
+  first.SessionName = "s";
+  first.ProcessName = "q";
+  first.WindowTitle = "Erstes Fenster";
+  older.add(first);
+  older.append(l);
+  ASSERT_EQ(older.size(), titles.size() + 1);
+  EXPECT_EQ(older.title(0), "Erstes Fenster");
+  EXPECT_EQ(older.process(0), "q");
+  for (size_t i = 0; i + 2 < titles.size(); ++i) ASSERT_EQ(older.title(i + 1), titles[i]) << i;
+  EXPECT_EQ(older.title(titles.size()), "Letztes Fenster");
+  EXPECT_EQ(older.process(titles.size()), "p");
 }
 
 TEST(GalleryTexts, InfoLines) {
