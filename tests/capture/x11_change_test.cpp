@@ -1,6 +1,6 @@
 // On the virtual desktop, with real programs and the whole 3200x1080 screen
 // grabbed as one image: a line typed into an xterm is a change, while its
-// blinking cursor and a ticking xclock are stored at most once a minute.
+// blinking cursor and a clock showing seconds are stored at most once a minute.
 // The ticks' times are counted, not waited for: each grab stands for a tick
 // a few seconds after the one before.
 #include <gtest/gtest.h>
@@ -95,9 +95,12 @@ TEST(ChangeOnTheDesktop, TypedLinesAreStoredABlinkingCursorAndAClockOnceAMinute)
   EXPECT_GE(near.seen, 5) << "the cursor did not blink";
   EXPECT_LE(near.stores, 1 + 2) << "the first frame, the first blink and one a minute";
 
-  // A clock with a second hand beside it, for a minute of ticks (the hand
-  // moves once a second; each grab counts as five).
-  programs.start("xclock -update 1 -geometry 164x164+1000+100");
+  // A clock with seconds beside it, as a panel shows one, for a minute of
+  // ticks (it changes once a second; each grab counts as five). A second
+  // hand would not do here: the counted minute passes in about 15 real
+  // seconds, in which the hand reaches parts of the dial it has never
+  // touched, while in a real minute it has been everywhere.
+  programs.start("xclock -digital -update 1 -strftime '%H:%M:%S' -geometry 164x40+1000+100");
   ASSERT_TRUE(eventually([] { return sh("xdotool search --onlyvisible --class xclock").has_value(); }));
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(near.tick(5s).change, Change::Changed) << "the clock appears";
