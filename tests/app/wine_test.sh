@@ -97,10 +97,12 @@ kpid=$!
 pids+=($kpid)
 # A stored shot: "Gespeichert: exe - title", or "Mon N: ..." per monitor.
 has_shot() { [ -f "$log" ] && grep -qE "\] (Gespeichert|Mon [0-9]+): $1" "$log"; }
-wait_for 60 has_shot "" || fail "no shot: $(cat run.err)"
+started() { [ -f "$log" ] && grep -q "Sitzung gestartet" "$log"; }
+wait_for 60 started || fail "recording did not start: $(cat run.err)"
 
-# After the tray window (it takes the focus when it appears), a window of
-# the test in front: it changes the screen, so the next tick stores it.
+# The tray window takes the focus when it appears, and the program never
+# records its own windows: a window of the test in front changes the screen,
+# so a tick stores it, the first shot in the folder.
 step "a window of the test in front"
 title="Kestrune Testfenster ü"
 wine "$helper" window "$title" >window.out 2>&1 &
@@ -276,6 +278,10 @@ printf 'interval_seconds: 1\noutput_dir: plain\nidle_timeout_minutes: 0\nretenti
 wine "$exe" -config plain.yaml >/dev/null 2>plain.err &
 kpid=$!
 pids+=($kpid)
+wait_for 60 started || fail "recording did not start in the plain directory: $(cat plain.err)"
+# Again a window of the test in front of the tray window.
+wine "$helper" window "Kestrune Sitzungsende" >window2.out 2>&1 &
+pids+=($!)
 wait_for 60 has_shot "" || fail "no shot in the plain directory: $(cat plain.err)"
 wine "$helper" endsession || fail "the session end was not delivered"
 wait_for 30 gone "$kpid" || fail "kestrune.exe still runs after the session end"
